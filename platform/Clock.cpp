@@ -1,0 +1,53 @@
+#include "platform/Clock.h"
+
+#include <chrono>
+#include <ctime>
+#include <memory>
+
+namespace engine {
+namespace {
+int64_t systemUtc() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+int64_t systemLocal() {
+    std::time_t t = static_cast<std::time_t>(systemUtc());
+    std::tm local{};
+    localtime_r(&t, &local);
+    return static_cast<int64_t>(t) + local.tm_gmtoff;
+}
+struct ClockState {
+    Clock::Source utc = systemUtc;
+    Clock::Source local = systemLocal;
+    std::shared_ptr<int64_t> fixedUtc;
+    int64_t offset = 0;
+};
+ClockState& state() {
+    static ClockState s;
+    return s;
+}
+}  // namespace
+
+int64_t Clock::utcNow() { return state().utc(); }
+int64_t Clock::localNow() { return state().local(); }
+void Clock::setUtcSource(Source s) { state().utc = std::move(s); state().fixedUtc.reset(); }
+void Clock::setLocalSource(Source s) { state().local = std::move(s); state().fixedUtc.reset(); }
+void Clock::fix(int64_t utcSeconds, int64_t localOffsetSeconds) {
+    auto& s = state();
+    s.fixedUtc = std::make_shared<int64_t>(utcSeconds);
+    s.offset = localOffsetSeconds;
+    auto fixed = s.fixedUtc;
+    s.utc = [fixed] { return *fixed; };
+    s.local = [fixed, localOffsetSeconds] { return *fixed + localOffsetSeconds; };
+}
+void Clock::advance(int64_t seconds) {
+    auto& s = state();
+    if (s.fixedUtc) *s.fixedUtc += seconds;
+}
+void Clock::useSystemClocks() {
+    auto& s = state();
+    s.utc = systemUtc;
+    s.local = systemLocal;
+    s.fixedUtc.reset();
+}
+
+}  // namespace engine

@@ -1,0 +1,314 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "platform/Math.h"
+
+namespace engine {
+
+class GameObject;
+class Component;
+class FieldReader;
+struct SourceNode;
+
+// Base of everything that lives in a scene. Each object owns a slot in a table with a
+// generation, so a handle can tell that its object is gone without touching freed memory.
+class Object {
+public:
+    Object();
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    uint32_t handleSlot() const { return slot_; }
+    uint32_t handleGeneration() const { return generation_; }
+    static bool alive(uint32_t slot, uint32_t generation);
+
+private:
+    uint32_t slot_;
+    uint32_t generation_;
+};
+
+// A reference that reads as none once its object is destroyed (or marked for destruction).
+template <typename T>
+class Handle {
+public:
+    Handle() = default;
+    Handle(std::nullptr_t) {}
+    Handle(T* p) { reset(p); }
+    template <typename U, typename = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Handle(const Handle<U>& o) { reset(o.get()); }
+
+    void reset(T* p = nullptr) {
+        ptr_ = p;
+        if (p) { slot_ = p->handleSlot(); gen_ = p->handleGeneration(); }
+    }
+    T* get() const { return (ptr_ && Object::alive(slot_, gen_) && !pendingDestroy()) ? ptr_ : nullptr; }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(const Handle& o) const { return get() == o.get(); }
+    bool operator==(const T* p) const { return get() == p; }
+
+private:
+    bool pendingDestroy() const;
+    T* ptr_ = nullptr;
+    uint32_t slot_ = 0;
+    uint32_t gen_ = 0;
+};
+
+class Transform {
+public:
+    explicit Transform(GameObject* owner) : owner_(owner) {}
+
+    Vector3 localPosition{};
+    Quaternion localRotation{};
+    Vector3 localScale{1, 1, 1};
+
+    GameObject* gameObject() const { return owner_; }
+    Transform* parent() const;
+
+    Vector3 position() const;
+    void setPosition(Vector3 world);
+    Quaternion rotation() const;
+    void setRotation(Quaternion world);
+    Vector3 lossyScale() const;
+    Vector3 localEulerAngles() const { return localRotation.eulerAngles(); }
+    void setLocalEulerAngles(Vector3 e) { localRotation = Quaternion::Euler(e); }
+    Vector3 eulerAngles() const { return rotation().eulerAngles(); }
+    void setEulerAngles(Vector3 e) { setRotation(Quaternion::Euler(e)); }
+
+    Vector3 forward() const { return rotation() * Vector3::forward(); }
+    Vector3 right() const { return rotation() * Vector3::right(); }
+    Vector3 up() const { return rotation() * Vector3::up(); }
+
+    Vector3 TransformPoint(Vector3 local) const;
+    Vector3 InverseTransformPoint(Vector3 world) const;
+    void Translate(Vector3 delta) { localPosition += delta; }
+    void Rotate(Vector3 eulerDeg) { localRotation = localRotation * Quaternion::Euler(eulerDeg); }
+
+    // Child look-ups by name or "a/b/c" path, inactive children included.
+    Transform* Find(const std::string& path) const;
+    int childCount() const;
+    Transform* GetChild(int index) const;
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+
+private:
+    GameObject* owner_;
+};
+
+class GameObject final : public Object {
+public:
+    explicit GameObject(std::string name = "GameObject");
+    ~GameObject() override;
+
+    // A new object at the root of the active scene, or under a parent.
+    static GameObject* create(const std::string& name, GameObject* parent = nullptr);
+
+    std::string name;
+    std::string tag = "Untagged";
+    int layer = 0;
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool value);
+
+    GameObject* parent() const { return parent_; }
+    const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+    void setParent(GameObject* newParent, bool worldPositionStays = true);
+    int siblingIndex() const;
+    void setSiblingIndex(int index);
+
+    bool compareTag(const std::string& t) const { return tag == t; }
+    bool isDestroyed() const { return destroyPending_; }
+    const std::string& sceneName() const;
+
+    template <typename T, typename... A>
+    T* AddComponent(A&&... args) {
+        auto c = std::make_unique<T>(std::forward<A>(args)...);
+        T* raw = c.get();
+        attachComponent(std::move(c));
+        return raw;
+    }
+    Component* addComponentByType(const std::string& typeName);
+    // Used by the scene builder: attach without waking, adopt a built child.
+    void AddComponentRaw(std::unique_ptr<Component> c);
+    void adoptChild(std::unique_ptr<GameObject> child);
+
+    template <typename T>
+    T* GetComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !isComponentDestroyed(c.get())) return t;
+        return nullptr;
+    }
+    template <typename T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !isComponentDestroyed(c.get())) out.push_back(t);
+        return out;
+    }
+    template <typename T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return nullptr;
+        if (auto* t = GetComponent<T>()) return t;
+        for (auto& ch : children_)
+            if (auto* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <typename T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return;
+        for (auto* t : GetComponents<T>()) out.push_back(t);
+        for (auto& ch : children_) ch->GetComponentsInChildren<T>(out, includeInactive);
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    // Active objects of the loaded scenes, by name or by tag; nothing when none.
+    static GameObject* Find(const std::string& nameOrPath);
+    static GameObject* FindWithTag(const std::string& tag);
+    static std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag);
+
+    // Where the object came from, so a copy can be rebuilt the way it was made.
+    std::shared_ptr<const SourceNode> source;
+
+private:
+    friend class Transform;
+    friend class Component;
+    friend class World;
+    void attachComponent(std::unique_ptr<Component> c);
+    static bool isComponentDestroyed(const Component* c);
+    void refreshActive(bool parentActive);
+
+    Transform transform_;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool destroyPending_ = false;
+    bool constructing_ = false;
+    GameObject* parent_ = nullptr;
+    std::string scene_;
+    std::vector<std::unique_ptr<GameObject>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+class RoutineHandle;
+class Routine;
+
+class Component : public Object {
+public:
+    Component();
+    ~Component() override;
+
+    GameObject* gameObject() const { return gameObject_; }
+    Transform& transform() const;
+    const std::string& name() const;
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool value);
+    bool isActiveAndEnabled() const;
+    bool isDestroyed() const { return destroyPending_; }
+    const std::string& typeName() const { return typeName_; }
+
+    // Lifecycle, in the order the frame loop calls them.
+    virtual void awake() {}
+    virtual void onEnable() {}
+    virtual void start() {}
+    virtual void update() {}
+    virtual void lateUpdate() {}
+    virtual void onDisable() {}
+    virtual void onDestroy() {}
+
+    // Scene data: each component reads its own fields.
+    virtual void readFields(FieldReader&) {}
+
+    // Routines run on this component and stop when its object is deactivated or destroyed.
+    RoutineHandle startRoutine(Routine routine);
+    void stopRoutine(const RoutineHandle& handle);
+    void stopAllRoutines();
+
+    // Delayed calls by name, on scaled time.
+    void invoke(const std::string& name, float delaySeconds, std::function<void()> fn);
+    void invokeRepeating(const std::string& name, float delaySeconds, float rateSeconds, std::function<void()> fn);
+    void cancelInvoke(const std::string& name);
+    void cancelInvoke();
+    bool isInvoking(const std::string& name) const;
+    bool isInvoking() const;
+
+    // Text messages delivered by name to this object (the platform kits answer this way).
+    void onMessage(const std::string& method, std::function<void(const std::string&)> fn);
+    bool receiveMessage(const std::string& method, const std::string& text);
+
+    template <typename T>
+    T* GetComponent() const { return gameObject_ ? gameObject_->GetComponent<T>() : nullptr; }
+
+private:
+    friend class GameObject;
+    friend class World;
+    friend class ComponentRegistry;
+    friend void Destroy(Component* c);
+    GameObject* gameObject_ = nullptr;
+    std::string typeName_;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool live_ = false;  // onEnable called and no onDisable since
+    bool started_ = false;
+    bool destroyPending_ = false;
+    std::vector<std::pair<std::string, std::function<void(const std::string&)>>> messages_;
+};
+
+// Marks for destruction at the end of the frame; handles read as none at once.
+void Destroy(GameObject* obj);
+void Destroy(Component* c);
+void Destroy(GameObject* obj, float delaySeconds);
+void DestroyImmediate(GameObject* obj);
+void DontDestroyOnLoad(GameObject* obj);
+
+// The first component of the type on an active object of the loaded scenes.
+Component* findObjectOfType(const std::function<bool(Component*)>& match, bool includeInactive);
+template <typename T>
+T* FindObjectOfType(bool includeInactive = false) {
+    return dynamic_cast<T*>(findObjectOfType([](Component* c) { return dynamic_cast<T*>(c) != nullptr; }, includeInactive));
+}
+std::vector<Component*> findObjectsOfType(const std::function<bool(Component*)>& match, bool includeInactive);
+template <typename T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+    std::vector<T*> out;
+    for (Component* c : findObjectsOfType([](Component* x) { return dynamic_cast<T*>(x) != nullptr; }, includeInactive))
+        out.push_back(static_cast<T*>(c));
+    return out;
+}
+
+// Class-wide instance accessor: remembers the object and looks it up in the loaded scenes when none is held.
+template <typename T>
+class InstanceSlot {
+public:
+    T* get() {
+        if (T* t = handle_.get()) return t;
+        handle_.reset(FindObjectOfType<T>());
+        return handle_.get();
+    }
+    T* peek() const { return handle_.get(); }
+    void set(T* t) { handle_.reset(t); }
+    void clear() { handle_.reset(); }
+
+private:
+    Handle<T> handle_;
+};
+
+template <typename T>
+bool Handle<T>::pendingDestroy() const {
+    return ptr_->isDestroyed();
+}
+
+}  // namespace engine

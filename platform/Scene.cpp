@@ -1,0 +1,500 @@
+#include "platform/Scene.h"
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/World.h"
+
+namespace engine {
+namespace fs = std::filesystem;
+
+// ---- registry
+
+namespace {
+struct RegistryState {
+    std::unordered_map<std::string, ComponentRegistry::Factory> factories;
+    std::unordered_map<std::type_index, std::string> names;
+};
+RegistryState& registry() {
+    static RegistryState r;
+    return r;
+}
+}  // namespace
+
+bool ComponentRegistry::addFactory(const std::string& name, std::type_index type, Factory f) {
+    auto& r = registry();
+    r.factories[name] = std::move(f);
+    r.names.emplace(type, name);
+    return true;
+}
+
+std::unique_ptr<Component> ComponentRegistry::create(const std::string& name) {
+    auto& r = registry();
+    auto it = r.factories.find(name);
+    if (it == r.factories.end()) return nullptr;
+    auto c = it->second();
+    c->typeName_ = name;
+    return c;
+}
+
+bool ComponentRegistry::has(const std::string& name) { return registry().factories.count(name) > 0; }
+
+std::string ComponentRegistry::nameOf(std::type_index type) {
+    auto& r = registry();
+    auto it = r.names.find(type);
+    return it == r.names.end() ? std::string(type.name()) : it->second;
+}
+
+// ---- loading context
+
+struct LoadContext {
+    std::string file;
+    struct PendingRef {
+        std::string path;
+        std::string at;
+        const char* kind;
+        std::function<void(GameObject*)> assign;
+        std::function<bool(GameObject*)> accepts;
+    };
+    std::vector<PendingRef> refs;
+    std::vector<GameObject*> roots;  // of the file being built
+    bool lookInLoadedScenes = false;  // a copy of a live object may point outside itself
+};
+
+FieldReader::FieldReader(const Json& object, std::string place, LoadContext* ctx)
+    : obj_(object), place_(std::move(place)), ctx_(ctx) {}
+
+bool FieldReader::has(const char* key) const { return obj_.is_object() && obj_.contains(key); }
+
+const Json* FieldReader::raw(const char* key) {
+    if (!obj_.is_object()) return nullptr;
+    auto it = obj_.find(key);
+    if (it == obj_.end()) return nullptr;
+    read_.emplace_back(key);
+    return &*it;
+}
+
+void FieldReader::fail(const std::string& key, const std::string& message) const {
+    failAt(place_ + "." + key, message);
+}
+
+void FieldReader::failAt(const std::string& at, const std::string& message) {
+    // The file name is added where the error is caught, since nested readers share it.
+    throw SceneError(at + ": " + message);
+}
+
+void FieldReader::finish() const {
+    if (!obj_.is_object()) return;
+    for (auto it = obj_.begin(); it != obj_.end(); ++it) {
+        bool seen = false;
+        for (auto& k : read_)
+            if (k == it.key()) { seen = true; break; }
+        if (!seen) failAt(place_ + "." + it.key(), "unknown field");
+    }
+}
+
+void FieldReader::readRef(const Json& v, std::function<void(GameObject*)> assign,
+                          std::function<bool(GameObject*)> accepts, const std::string& at, const char* kind) {
+    if (!v.is_object() || !v.contains("ref") || !v["ref"].is_string() || v.size() != 1)
+        failAt(at, "expected a reference {\"ref\": \"path\"}");
+    if (!ctx_) failAt(at, "references are not allowed here");
+    ctx_->refs.push_back({v["ref"].get<std::string>(), at, kind, std::move(assign), std::move(accepts)});
+}
+
+namespace {
+std::unordered_map<std::string, bool>& existsCache() {
+    static std::unordered_map<std::string, bool> c;
+    return c;
+}
+}  // namespace
+
+void FieldReader::checkResource(const std::string& path, const std::string& at) const {
+    if (!Resources::exists(path)) failAt(at, "resource '" + path + "' does not exist");
+}
+
+// ---- building objects from data
+
+namespace {
+const std::set<std::string> kNodeKeys = {"name", "active", "tag", "layer", "position", "rotation",
+                                         "scale", "components", "children", "template"};
+
+std::unique_ptr<GameObject> buildNode(const Json& node, const std::string& at, LoadContext& ctx,
+                                      const std::shared_ptr<const Json>& doc, int depth);
+std::shared_ptr<const Template> loadTemplateOrThrow(const std::string& path);
+
+void buildInto(GameObject* obj, const Json& node, const std::string& at, LoadContext& ctx,
+               const std::shared_ptr<const Json>& doc, int depth) {
+    FieldReader r(node, at, &ctx);
+    r.read("name", obj->name);
+    bool active = true;
+    r.read("active", active);
+    obj->SetActive(active);
+    r.read("tag", obj->tag);
+    r.read("layer", obj->layer);
+    r.read("position", obj->transform().localPosition);
+    r.read("rotation", obj->transform().localRotation);
+    r.read("scale", obj->transform().localScale);
+    if (const Json* comps = r.raw("components")) {
+        if (!comps->is_array()) r.fail("components", "expected a list");
+        for (size_t i = 0; i < comps->size(); ++i) {
+            const Json& cj = (*comps)[i];
+            std::string cat = at + ".components[" + std::to_string(i) + "]";
+            if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+                throw SceneError(cat + ": expected an object with a \"type\"");
+            std::string type = cj["type"].get<std::string>();
+            auto c = ComponentRegistry::create(type);
+            if (!c) throw SceneError(cat + ": unknown component type '" + type + "'");
+            FieldReader cr(cj, cat + "(" + type + ")", &ctx);
+            std::string ignored;
+            cr.read("type", ignored);
+            bool enabled = true;
+            cr.read("enabled", enabled);
+            c->setEnabled(enabled);
+            c->readFields(cr);
+            cr.finish();
+            obj->AddComponentRaw(std::move(c));
+        }
+    }
+    if (const Json* kids = r.raw("children")) {
+        if (!kids->is_array()) r.fail("children", "expected a list");
+        for (size_t i = 0; i < kids->size(); ++i) {
+            auto child = buildNode((*kids)[i], at + ".children[" + std::to_string(i) + "]", ctx, doc, depth + 1);
+            obj->adoptChild(std::move(child));
+        }
+    }
+    r.raw("template");
+    r.finish();
+}
+
+std::unique_ptr<GameObject> buildNode(const Json& node, const std::string& at, LoadContext& ctx,
+                                      const std::shared_ptr<const Json>& doc, int depth) {
+    if (depth > 64) throw SceneError(at + ": objects nested too deep");
+    if (!node.is_object()) throw SceneError(at + ": expected an object");
+    std::string label = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "";
+    std::string here = at + (label.empty() ? "" : "(" + label + ")");
+    auto obj = std::make_unique<GameObject>(label.empty() ? "GameObject" : label);
+    World::setConstructing(obj.get(), true);
+    if (node.contains("template")) {
+        // A nested template: built from its own file first, then this node's settings apply.
+        if (!node["template"].is_string()) throw SceneError(here + ".template: expected a template path");
+        std::string path = node["template"].get<std::string>();
+        std::shared_ptr<const Template> tmpl;
+        try {
+            tmpl = loadTemplateOrThrow(path);
+        } catch (const SceneError& e) {
+            throw SceneError(here + ".template: template '" + path + "' could not be loaded: " + e.what());
+        }
+        LoadContext inner;
+        inner.file = tmpl->file;
+        const Json& root = (*tmpl->document)["template"];
+        auto built = buildNode(root, "template", inner, tmpl->document, depth + 1);
+        inner.roots.push_back(built.get());
+        // Resolution of the template's own references happens against its own root.
+        for (auto& ref : inner.refs) {
+            GameObject* target = nullptr;
+            std::string p = ref.path;
+            size_t slash = p.find('/');
+            if (p.substr(0, slash) == built->name)
+                target = slash == std::string::npos ? built.get()
+                                                    : (built->transform().Find(p.substr(slash + 1))
+                                                           ? built->transform().Find(p.substr(slash + 1))->gameObject()
+                                                           : nullptr);
+            if (!target || !ref.accepts(target))
+                throw SceneError(tmpl->file + ": " + ref.at + ": dangling reference '" + ref.path + "'");
+            ref.assign(target);
+        }
+        obj = std::move(built);
+    }
+    buildInto(obj.get(), node, here, ctx, doc, depth);
+    auto src = std::make_shared<SourceNode>();
+    src->document = doc;
+    src->node = &node;
+    src->file = ctx.file;
+    src->place = here;
+    obj->source = src;
+    return obj;
+}
+
+GameObject* findInRoots(const std::vector<GameObject*>& roots, const std::string& path) {
+    size_t slash = path.find('/');
+    std::string first = path.substr(0, slash);
+    for (GameObject* r : roots) {
+        if (r->name != first) continue;
+        if (slash == std::string::npos) return r;
+        if (Transform* t = r->transform().Find(path.substr(slash + 1))) return t->gameObject();
+    }
+    return nullptr;
+}
+
+void resolveRefs(LoadContext& ctx) {
+    for (auto& ref : ctx.refs) {
+        GameObject* target = findInRoots(ctx.roots, ref.path);
+        if (!target && ctx.lookInLoadedScenes) {
+            std::vector<GameObject*> loaded;
+            auto& w = World::get();
+            for (auto& r : w.active.roots) loaded.push_back(r.get());
+            for (auto& r : w.survivors.roots) loaded.push_back(r.get());
+            target = findInRoots(loaded, ref.path);
+        }
+        if (!target) throw SceneError(ref.at + ": dangling reference '" + ref.path + "'");
+        if (!ref.accepts(target))
+            throw SceneError(ref.at + ": '" + ref.path + "' has no " + ref.kind + " of the expected type");
+        ref.assign(target);
+    }
+}
+
+std::shared_ptr<const Json> parseFile(const std::string& file) {
+    auto text = readFile(file);
+    if (!text) throw SceneError(file + ": cannot read the file");
+    try {
+        return std::make_shared<const Json>(Json::parse(*text));
+    } catch (const Json::parse_error& e) {
+        throw SceneError(file + ": not valid JSON at byte " + std::to_string(e.byte));
+    }
+}
+
+std::string withFile(const std::string& file, const SceneError& e) {
+    std::string what = e.what();
+    if (what.rfind(file, 0) == 0) return what;
+    return file + ": " + what;
+}
+
+struct BuiltFile {
+    std::vector<std::unique_ptr<GameObject>> roots;
+};
+
+BuiltFile buildFile(const std::string& file, const std::shared_ptr<const Json>& doc, bool isScene) {
+    LoadContext ctx;
+    ctx.file = file;
+    BuiltFile out;
+    try {
+        if (isScene) {
+            if (!doc->is_object() || !doc->contains("objects") || !(*doc)["objects"].is_array())
+                throw SceneError("expected {\"objects\": [...]}");
+            for (auto it = doc->begin(); it != doc->end(); ++it)
+                if (it.key() != "objects") throw SceneError(it.key() + ": unknown field");
+            const Json& objs = (*doc)["objects"];
+            for (size_t i = 0; i < objs.size(); ++i)
+                out.roots.push_back(buildNode(objs[i], "objects[" + std::to_string(i) + "]", ctx, doc, 0));
+        } else {
+            if (!doc->is_object() || !doc->contains("template") || doc->size() != 1)
+                throw SceneError("expected {\"template\": {...}}");
+            out.roots.push_back(buildNode((*doc)["template"], "template", ctx, doc, 0));
+        }
+        for (auto& r : out.roots) ctx.roots.push_back(r.get());
+        resolveRefs(ctx);
+    } catch (const SceneError& e) {
+        throw SceneError(withFile(file, e));
+    }
+    return out;
+}
+
+std::string assetFile(const std::string& relative) { return Application::assetsPath() + "/" + relative; }
+
+std::string& activeName() {
+    static std::string n;
+    return n;
+}
+std::string& pendingScene() {
+    static std::string n;
+    return n;
+}
+}  // namespace
+
+// ---- GameObject helpers used by the builder
+
+void GameObject::AddComponentRaw(std::unique_ptr<Component> c) { attachComponent(std::move(c)); }
+
+void GameObject::adoptChild(std::unique_ptr<GameObject> child) {
+    child->parent_ = this;
+    children_.push_back(std::move(child));
+}
+
+// ---- resources
+
+bool Resources::exists(const std::string& path) {
+    auto& cache = existsCache();
+    auto it = cache.find(path);
+    if (it != cache.end()) return it->second;
+    bool found = false;
+    if (path.find("..") == std::string::npos) {
+        fs::path full = fs::path(Application::assetsPath()) / path;
+        std::error_code ec;
+        if (fs::exists(full, ec)) found = true;
+        else if (fs::is_directory(full.parent_path(), ec)) {
+            for (auto& e : fs::directory_iterator(full.parent_path(), ec))
+                if (e.path().stem() == full.filename()) { found = true; break; }
+        }
+    }
+    cache[path] = found;
+    return found;
+}
+
+namespace {
+std::unordered_map<std::string, std::shared_ptr<const Template>>& templateCache() {
+    static std::unordered_map<std::string, std::shared_ptr<const Template>> c;
+    return c;
+}
+}  // namespace
+
+namespace {
+std::shared_ptr<const Template> loadTemplateOrThrow(const std::string& path) {
+    auto& cache = templateCache();
+    if (auto it = cache.find(path); it != cache.end()) return it->second;
+    if (path.empty() || path.find("..") != std::string::npos) throw SceneError("template path '" + path + "' is not allowed");
+    std::string file = assetFile(path + ".json");
+    auto doc = parseFile(file);
+    buildFile(file, doc, false);  // checked once, here
+    auto t = std::make_shared<Template>();
+    t->path = path;
+    t->file = file;
+    t->document = doc;
+    cache[path] = t;
+    return t;
+}
+}  // namespace
+
+std::shared_ptr<const Template> Resources::loadTemplate(const std::string& path) {
+    try {
+        return loadTemplateOrThrow(path);
+    } catch (const SceneError& e) {
+        Debug::LogError(std::string("Template load failed: ") + e.what());
+        return nullptr;
+    }
+}
+
+std::optional<std::string> Resources::loadText(const std::string& path) {
+    if (path.find("..") != std::string::npos) return std::nullopt;
+    for (const char* ext : {"", ".json", ".txt"})
+        if (auto t = readFile(assetFile(path + ext))) return t;
+    return std::nullopt;
+}
+
+void Resources::clearCache() {
+    templateCache().clear();
+    existsCache().clear();
+}
+
+// ---- instantiation
+
+namespace {
+GameObject* place(std::unique_ptr<GameObject> root, GameObject* parent) {
+    GameObject* raw = root.get();
+    if (parent) {
+        parent->adoptChild(std::move(root));
+        raw->layer = parent->layer;
+    } else {
+        World::get().addRoot(std::move(root));
+    }
+    World::activateTree(raw);
+    return raw;
+}
+}  // namespace
+
+GameObject* Instantiate(const Template& tmpl, GameObject* parent) {
+    try {
+        auto built = buildFile(tmpl.file, tmpl.document, false);
+        return place(std::move(built.roots.front()), parent);
+    } catch (const SceneError& e) {
+        Debug::LogError(std::string("Instantiate failed: ") + e.what());
+        return nullptr;
+    }
+}
+
+GameObject* Instantiate(const std::string& templatePath, GameObject* parent) {
+    auto t = Resources::loadTemplate(templatePath);
+    if (!t) return nullptr;
+    return Instantiate(*t, parent);
+}
+
+GameObject* Instantiate(GameObject* original, GameObject* parent) {
+    if (!original) return nullptr;
+    if (!original->source || !original->source->node) {
+        Debug::LogError("Instantiate: '" + original->name + "' was not built from data and cannot be copied");
+        return nullptr;
+    }
+    const SourceNode& src = *original->source;
+    LoadContext ctx;
+    ctx.file = src.file;
+    ctx.lookInLoadedScenes = true;
+    try {
+        auto root = buildNode(*src.node, src.place, ctx, src.document, 0);
+        ctx.roots.push_back(root.get());
+        resolveRefs(ctx);
+        root->name = original->name;
+        root->transform().localPosition = original->transform().localPosition;
+        root->transform().localRotation = original->transform().localRotation;
+        root->transform().localScale = original->transform().localScale;
+        return place(std::move(root), parent);
+    } catch (const SceneError& e) {
+        Debug::LogError("Instantiate failed: " + withFile(src.file, e));
+        return nullptr;
+    }
+}
+
+// ---- scenes
+
+const std::string& SceneManager::activeSceneName() { return activeName(); }
+
+void SceneManager::LoadScene(const std::string& name) { pendingScene() = name; }
+
+bool SceneManager::loadPending() { return !pendingScene().empty(); }
+
+Event<const std::string&>& SceneManager::sceneLoaded() {
+    static Event<const std::string&> e;
+    return e;
+}
+
+bool SceneManager::loadSceneNow(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
+        Debug::LogError("Scene name '" + name + "' is not valid");
+        return false;
+    }
+    std::string file = assetFile("scenes/" + name + ".json");
+    BuiltFile built;
+    try {
+        built = buildFile(file, parseFile(file), true);
+    } catch (const SceneError& e) {
+        Debug::LogError(std::string("Scene load failed: ") + e.what());
+        return false;
+    }
+    auto& w = World::get();
+    w.unloadActiveScene();
+    w.active.name = name;
+    activeName() = name;
+    std::vector<GameObject*> roots;
+    for (auto& r : built.roots) {
+        roots.push_back(r.get());
+        w.addRoot(std::move(r));
+    }
+    for (GameObject* r : roots)
+        if (!r->isDestroyed()) World::activateTree(r);
+    sceneLoaded().raise(name);
+    return true;
+}
+
+void SceneManager::processPendingLoad() {
+    if (pendingScene().empty()) return;
+    std::string name = pendingScene();
+    pendingScene().clear();
+    loadSceneNow(name);
+}
+
+bool SceneManager::validateFile(const std::string& file, std::string& error) {
+    try {
+        auto doc = parseFile(file);
+        bool isScene = doc->is_object() && doc->contains("objects");
+        buildFile(file, doc, isScene);  // never woken; dropped here
+        return true;
+    } catch (const SceneError& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,248 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <typeindex>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/EnumNames.h"
+#include "platform/Event.h"
+#include "platform/Math.h"
+#include "platform/Object.h"
+
+namespace engine {
+
+using Json = nlohmann::json;
+
+// Maps component type names used in scene files to the classes that implement them.
+class ComponentRegistry {
+public:
+    using Factory = std::function<std::unique_ptr<Component>()>;
+
+    template <typename T>
+    static bool add(const std::string& name) {
+        return addFactory(name, typeid(T), [] { return std::unique_ptr<Component>(new T()); });
+    }
+    static bool addFactory(const std::string& name, std::type_index type, Factory f);
+    static std::unique_ptr<Component> create(const std::string& name);
+    static bool has(const std::string& name);
+    static std::string nameOf(std::type_index type);
+};
+
+#define VANTORIA_REGISTER_COMPONENT(T) \
+    static const bool vantoria_component_registered_##T = ::engine::ComponentRegistry::add<T>(#T)
+
+// A loading error that names the file and the place inside it.
+class SceneError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A path to a shipped resource ("UI/coin", "Sounds/Car/e1_on"); it must exist under assets/.
+struct ResourcePath {
+    std::string path;
+    bool empty() const { return path.empty(); }
+    bool operator==(const ResourcePath&) const = default;
+};
+
+struct LoadContext;
+
+template <typename T>
+concept HasReadFields = requires(T& t, class FieldReader& r) { t.readFields(r); };
+template <typename T>
+concept IsEnum = std::is_enum_v<T> && requires { EnumTraits<T>::entries; };
+template <typename T>
+struct IsVector : std::false_type {};
+template <typename T, typename A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+template <typename T>
+struct IsHandle : std::false_type {};
+template <typename T>
+struct IsHandle<Handle<T>> : std::true_type { using type = T; };
+template <typename T>
+struct IsOptional : std::false_type {};
+template <typename T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+// Reads the fields of one component or record. Every key must be read by the reader's owner,
+// so a misspelt field is a load error rather than a silent default.
+class FieldReader {
+public:
+    FieldReader(const Json& object, std::string place, LoadContext* ctx);
+
+    const std::string& place() const { return place_; }
+    bool has(const char* key) const;
+    // The raw value, marked as read; nullptr when absent.
+    const Json* raw(const char* key);
+    [[noreturn]] void fail(const std::string& key, const std::string& message) const;
+
+    // Absent keys leave the value as it was and answer false.
+    template <typename T>
+    bool read(const char* key, T& out) {
+        const Json* v = raw(key);
+        if (!v) return false;
+        readValue(*v, out, place_ + "." + key);
+        return true;
+    }
+    template <typename T>
+    void require(const char* key, T& out) {
+        if (!read(key, out)) fail(key, "required field is missing");
+    }
+    // Checks that no key was left unread.
+    void finish() const;
+
+    // Decoding of one value, used for fields, list entries and nested records.
+    template <typename T>
+    void readValue(const Json& v, T& out, const std::string& at);
+
+private:
+    [[noreturn]] static void failAt(const std::string& at, const std::string& message);
+    void readRef(const Json& v, std::function<void(GameObject*)> assign, std::function<bool(GameObject*)> accepts,
+                 const std::string& at, const char* kind);
+    void checkResource(const std::string& path, const std::string& at) const;
+
+    const Json& obj_;
+    std::string place_;
+    LoadContext* ctx_;
+    std::vector<std::string> read_;
+};
+
+template <typename T>
+void FieldReader::readValue(const Json& v, T& out, const std::string& at) {
+    if constexpr (std::is_same_v<T, bool>) {
+        if (!v.is_boolean()) failAt(at, "expected true or false");
+        out = v.get<bool>();
+    } else if constexpr (std::is_integral_v<T>) {
+        if (!v.is_number_integer()) failAt(at, "expected an integer");
+        auto x = v.get<int64_t>();
+        if (x < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
+            (x > 0 && static_cast<uint64_t>(x) > static_cast<uint64_t>(std::numeric_limits<T>::max())))
+            failAt(at, "integer out of range");
+        out = static_cast<T>(x);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        if (!v.is_number()) failAt(at, "expected a number");
+        out = static_cast<T>(v.get<double>());
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        if (!v.is_string()) failAt(at, "expected a text");
+        out = v.get<std::string>();
+    } else if constexpr (IsEnum<T>) {
+        if (v.is_string()) {
+            auto e = parseEnum<T>(v.get<std::string>());
+            if (!e) failAt(at, "unknown member '" + v.get<std::string>() + "'");
+            out = *e;
+        } else if (v.is_number_integer()) {
+            auto e = enumFromInt<T>(v.get<int32_t>());
+            if (!e) failAt(at, "no member with value " + v.dump());
+            out = *e;
+        } else {
+            failAt(at, "expected a member name");
+        }
+    } else if constexpr (std::is_same_v<T, Vector3>) {
+        if (!v.is_array() || v.size() != 3) failAt(at, "expected [x, y, z]");
+        for (auto& e : v) if (!e.is_number()) failAt(at, "expected [x, y, z]");
+        out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+    } else if constexpr (std::is_same_v<T, Vector2>) {
+        if (!v.is_array() || v.size() != 2) failAt(at, "expected [x, y]");
+        for (auto& e : v) if (!e.is_number()) failAt(at, "expected [x, y]");
+        out = {v[0].get<float>(), v[1].get<float>()};
+    } else if constexpr (std::is_same_v<T, Quaternion>) {
+        if (!v.is_array() || v.size() != 3) failAt(at, "expected Euler angles [x, y, z]");
+        for (auto& e : v) if (!e.is_number()) failAt(at, "expected Euler angles [x, y, z]");
+        out = Quaternion::Euler(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+    } else if constexpr (std::is_same_v<T, Color>) {
+        if (v.is_string()) {
+            if (!Color::TryParseHtml(v.get<std::string>().c_str(), out)) failAt(at, "expected a colour \"#RRGGBB\"");
+        } else {
+            if (!v.is_array() || (v.size() != 3 && v.size() != 4)) failAt(at, "expected [r, g, b, a]");
+            for (auto& e : v) if (!e.is_number()) failAt(at, "expected [r, g, b, a]");
+            out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() == 4 ? v[3].get<float>() : 1.0f};
+        }
+    } else if constexpr (std::is_same_v<T, ResourcePath>) {
+        if (!v.is_string()) failAt(at, "expected a resource path");
+        out.path = v.get<std::string>();
+        if (!out.path.empty()) checkResource(out.path, at);
+    } else if constexpr (std::is_same_v<T, Json>) {
+        out = v;
+    } else if constexpr (IsOptional<T>::value) {
+        if (v.is_null()) { out.reset(); return; }
+        typename T::value_type x{};
+        readValue(v, x, at);
+        out = std::move(x);
+    } else if constexpr (IsVector<T>::value) {
+        if (!v.is_array()) failAt(at, "expected a list");
+        out.clear();
+        out.resize(v.size());
+        for (size_t i = 0; i < v.size(); ++i) readValue(v[i], out[i], at + "[" + std::to_string(i) + "]");
+    } else if constexpr (IsHandle<T>::value) {
+        using Target = typename IsHandle<T>::type;
+        if (v.is_null()) { out.reset(); return; }
+        T* slot = &out;
+        if constexpr (std::is_same_v<Target, GameObject>) {
+            readRef(v, [slot](GameObject* g) { slot->reset(g); }, [](GameObject*) { return true; }, at, "object");
+        } else {
+            readRef(
+                v, [slot](GameObject* g) { slot->reset(g->GetComponent<Target>()); },
+                [](GameObject* g) { return g->GetComponent<Target>() != nullptr; }, at, "component");
+        }
+    } else if constexpr (HasReadFields<T>) {
+        if (!v.is_object()) failAt(at, "expected an object");
+        FieldReader nested(v, at, ctx_);
+        out.readFields(nested);
+        nested.finish();
+    } else {
+        static_assert(sizeof(T) == 0, "no scene reader for this field type");
+    }
+}
+
+// Where an object was built from, so a copy of it can be built the same way.
+struct SourceNode {
+    std::shared_ptr<const Json> document;
+    const Json* node = nullptr;
+    std::string file;
+    std::string place;
+};
+
+// A template ("Cars/..." or "UI/...") parsed once and instantiated any number of times.
+struct Template {
+    std::string path;
+    std::string file;
+    std::shared_ptr<const Json> document;
+};
+
+class Resources {
+public:
+    // True when assets/<path> exists as a file with any extension, or as a folder.
+    static bool exists(const std::string& path);
+    // The template under assets/<path>.json, parsed and checked once; nullptr (with a log line) on failure.
+    static std::shared_ptr<const Template> loadTemplate(const std::string& path);
+    static std::optional<std::string> loadText(const std::string& path);
+    static void clearCache();
+};
+
+// Builds a copy of a template or of a live object. Nothing (with one log line) on failure.
+GameObject* Instantiate(const Template& tmpl, GameObject* parent = nullptr);
+GameObject* Instantiate(const std::string& templatePath, GameObject* parent = nullptr);
+GameObject* Instantiate(GameObject* original, GameObject* parent = nullptr);
+
+class SceneManager {
+public:
+    // Replaces the loaded scene at the end of the frame; surviving objects stay.
+    static void LoadScene(const std::string& name);
+    // Loads at once; false (with one log line naming the file and place) when the file is bad.
+    static bool loadSceneNow(const std::string& name);
+    static const std::string& activeSceneName();
+    static bool loadPending();
+    static void processPendingLoad();  // frame step 8
+
+    // Builds every object of a scene or template file without waking it, then throws it away.
+    static bool validateFile(const std::string& file, std::string& error);
+    static Event<const std::string&>& sceneLoaded();
+};
+
+}  // namespace engine

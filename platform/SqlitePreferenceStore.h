@@ -1,0 +1,53 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/Preferences.h"
+
+namespace engine {
+
+// The player's preferences in an SQLite file of the data folder. Every setter is its own
+// committed transaction in WAL mode, so a crash or kill of the game loses nothing a setter had
+// returned. A file that is damaged or not ours is moved aside as "prefs.db.damaged-<n>" and a
+// fresh store is started; protected texts are sealed with a key kept in "prefs.key".
+class SqlitePreferenceStore final : public PreferenceStore {
+public:
+    static constexpr const char* kDatabaseFile = "prefs.db";
+    static constexpr const char* kKeyFile = "prefs.key";
+
+    explicit SqlitePreferenceStore(const std::string& dataDir);
+    ~SqlitePreferenceStore() override;
+    SqlitePreferenceStore(const SqlitePreferenceStore&) = delete;
+    SqlitePreferenceStore& operator=(const SqlitePreferenceStore&) = delete;
+
+    bool hasKey(const std::string& key) const override;
+    void deleteKey(const std::string& key) override;
+    void deleteAll() override;
+
+    int32_t getInt(const std::string& key, int32_t defaultValue = 0) const override;
+    float getFloat(const std::string& key, float defaultValue = 0.0f) const override;
+    bool getBool(const std::string& key, bool defaultValue = false) const override;
+    std::string getString(const std::string& key, const std::string& defaultValue = "") const override;
+    std::vector<int32_t> getIntList(const std::string& key) const override;
+
+    void setInt(const std::string& key, int32_t value) override;
+    void setFloat(const std::string& key, float value) override;
+    void setBool(const std::string& key, bool value) override;
+    void setString(const std::string& key, const std::string& value) override;
+    void setIntList(const std::string& key, const std::vector<int32_t>& value) override;
+
+    std::string getProtectedString(const std::string& key, const std::string& defaultValue = "") const override;
+    void setProtectedString(const std::string& key, const std::string& value) override;
+
+    uint64_t accessCount() const override;
+
+    const std::string& databasePath() const;
+    // False when no database could be opened in the data folder, so values last only this session.
+    bool isPersistent() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

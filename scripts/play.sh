@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the game and runs its main job headless.
+# Extra arguments go to the game, e.g. --seconds 30 --data-dir /tmp/vantoria.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+build=build/release
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTORIA_TESTS=OFF -DVANTORIA_BENCH=OFF
+cmake --build "$build" --target vantoria_app
+exec "$build/vantoria" "$@"

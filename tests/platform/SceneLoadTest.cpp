@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/Scene.h"
+#include "support/EngineFixture.h"
+
+using namespace engine;
+
+namespace {
+
+enum class Mood : int32_t { Calm = 0, Angry = 1 };
+}  // namespace
+template <>
+struct EnumTraits<Mood> {
+    static constexpr std::array<EnumEntry<Mood>, 2> entries{{{Mood::Calm, "Calm"}, {Mood::Angry, "Angry"}}};
+};
+
+namespace {
+struct Entry {
+    std::string label;
+    int count = 0;
+    void readFields(FieldReader& r) {
+        r.read("label", label);
+        r.read("count", count);
+    }
+};
+
+class Fields : public Component {
+public:
+    int speed = 0;
+    float ratio = 0;
+    Mood mood = Mood::Calm;
+    Color tint;
+    std::vector<Entry> entries;
+    Handle<GameObject> target;
+    Handle<Fields> peer;
+    ResourcePath icon;
+    void readFields(FieldReader& r) override {
+        r.read("speed", speed);
+        r.read("ratio", ratio);
+        r.read("mood", mood);
+        r.read("tint", tint);
+        r.read("entries", entries);
+        r.read("target", target);
+        r.read("peer", peer);
+        r.read("icon", icon);
+    }
+};
+VANTORIA_REGISTER_COMPONENT(Fields);
+
+class SceneLoadTest : public testsupport::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        useScratchAssets();
+        writeAsset("UI/coin.png", "x");
+    }
+};
+
+TEST_F(SceneLoadTest, FieldsReferencesAndTemplates) {
+    writeAsset("Cars/Bike.json", R"({"template":{"name":"Bike","children":[{"name":"Wheel"}],
+        "components":[{"type":"Fields","speed":7,"target":{"ref":"Bike/Wheel"}}]}})");
+    writeAsset("scenes/s.json", R"({"objects":[
+      {"name":"A","position":[1,2,3],"tag":"Player","components":[{"type":"Fields","speed":5,"ratio":0.5,
+        "mood":"angry","tint":"#FF000080","entries":[{"label":"x","count":2}],
+        "target":{"ref":"B/Inner"},"peer":{"ref":"B"},"icon":"UI/coin"}]},
+      {"name":"B","components":[{"type":"Fields"}],"children":[{"name":"Inner","active":false}]},
+      {"name":"Garage","template":"Cars/Bike","position":[0,0,9]}]})");
+    ASSERT_TRUE(SceneManager::loadSceneNow("s")) << Debug::lines().back().text;
+    auto* a = GameObject::Find("A")->GetComponent<Fields>();
+    EXPECT_EQ(a->speed, 5);
+    EXPECT_FLOAT_EQ(a->ratio, 0.5f);
+    EXPECT_EQ(a->mood, Mood::Angry);
+    EXPECT_NEAR(a->tint.a, 0.5f, 0.01f);
+    ASSERT_EQ(a->entries.size(), 1u);
+    EXPECT_EQ(a->entries[0].count, 2);
+    EXPECT_EQ(a->target->name, "Inner");
+    EXPECT_EQ(a->peer->gameObject()->name, "B");
+    EXPECT_EQ(a->icon.path, "UI/coin");
+    EXPECT_EQ(a->gameObject()->transform().localPosition, Vector3(1, 2, 3));
+    auto* garage = GameObject::Find("Garage");
+    ASSERT_NE(garage, nullptr);
+    auto* bike = garage->GetComponent<Fields>();
+    EXPECT_EQ(bike->speed, 7);
+    EXPECT_EQ(bike->target.get(), garage->transform().Find("Wheel")->gameObject());
+
+    // Copies are deep: their references point into the copy.
+    auto* copy = Instantiate("Cars/Bike");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetComponent<Fields>()->target.get(), copy->transform().Find("Wheel")->gameObject());
+    auto* copy2 = Instantiate(garage);
+    ASSERT_NE(copy2, nullptr);
+    EXPECT_EQ(copy2->GetComponent<Fields>()->target.get(), copy2->transform().Find("Wheel")->gameObject());
+}
+
+struct BadCase {
+    const char* name;
+    const char* json;
+    const char* expect;  // fragment of the one error line
+};
+
+class SceneLoadErrors : public SceneLoadTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(SceneLoadErrors, FailWithOneLineNamingFileAndPlace) {
+    writeAsset("scenes/ok.json", R"({"objects":[{"name":"Keep"}]})");
+    ASSERT_TRUE(SceneManager::loadSceneNow("ok"));
+    writeAsset("scenes/bad.json", GetParam().json);
+    Debug::clear();
+    EXPECT_FALSE(SceneManager::loadSceneNow("bad"));
+    ASSERT_EQ(Debug::lines().size(), 1u);
+    const std::string& line = Debug::lines()[0].text;
+    EXPECT_NE(line.find("bad.json"), std::string::npos) << line;
+    EXPECT_NE(line.find(GetParam().expect), std::string::npos) << line;
+    // The scene that was loaded stays.
+    EXPECT_NE(GameObject::Find("Keep"), nullptr);
+    EXPECT_EQ(SceneManager::activeSceneName(), "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SceneLoadErrors,
+    ::testing::Values(
+        BadCase{"NotJson", R"({"objects":[ {"name": )", "not valid JSON"},
+        BadCase{"UnknownType", R"({"objects":[{"name":"X","components":[{"type":"Nope"}]}]})",
+                "objects[0](X).components[0]: unknown component type 'Nope'"},
+        BadCase{"UnknownField", R"({"objects":[{"name":"X","components":[{"type":"Fields","sped":1}]}]})",
+                "objects[0](X).components[0](Fields).sped: unknown field"},
+        BadCase{"WrongKind", R"({"objects":[{"name":"X","components":[{"type":"Fields","speed":"fast"}]}]})",
+                "speed: expected an integer"},
+        BadCase{"BadEnum", R"({"objects":[{"name":"X","components":[{"type":"Fields","mood":"Sad"}]}]})",
+                "unknown member 'Sad'"},
+        BadCase{"NestedUnknown",
+                R"({"objects":[{"name":"X","components":[{"type":"Fields","entries":[{},{"lable":"y"}]}]}]})",
+                "entries[1].lable: unknown field"},
+        BadCase{"DanglingRef",
+                R"({"objects":[{"name":"X","components":[{"type":"Fields","target":{"ref":"X/Gone"}}]}]})",
+                "dangling reference 'X/Gone'"},
+        BadCase{"MissingResource",
+                R"({"objects":[{"name":"X","components":[{"type":"Fields","icon":"UI/none"}]}]})",
+                "resource 'UI/none' does not exist"},
+        BadCase{"MissingTemplate", R"({"objects":[{"name":"X","template":"Cars/None"}]})", "Cars/None"},
+        BadCase{"UnknownNodeKey", R"({"objects":[{"name":"X","colour":1}]})", "objects[0](X).colour: unknown field"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SceneLoadTest, MissingSceneFileFails) {
+    EXPECT_FALSE(SceneManager::loadSceneNow("nowhere"));
+    EXPECT_TRUE(Debug::contains("nowhere.json"));
+}
+
+TEST_F(SceneLoadTest, ValidationNeverWakesComponents) {
+    struct Loud : Component {
+        void awake() override { Debug::Log("woke"); }
+    };
+    ComponentRegistry::add<Loud>("Loud");
+    writeAsset("scenes/v.json", R"({"objects":[{"name":"X","components":[{"type":"Loud"}]}]})");
+    std::string err;
+    EXPECT_TRUE(SceneManager::validateFile(scratchAssets() + "/scenes/v.json", err)) << err;
+    EXPECT_FALSE(Debug::contains("woke"));
+}
+
+}  // namespace

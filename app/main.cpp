@@ -7,17 +7,21 @@
 
 #include "platform/Engine.h"
 #include "platform/Files.h"
+#include "platform/Http.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/ServerConfig.h"
 #include "platform/Time.h"
 
 namespace {
 void usage() {
     std::fprintf(stderr,
-                 "usage: vantoria [--seconds S] [--data-dir DIR] [--assets DIR]\n"
-                 "  --seconds S     game time to run, in seconds (default 10)\n"
-                 "  --data-dir DIR  where player data lives (default: the user's data folder)\n"
-                 "  --assets DIR    the game's assets folder\n");
+                 "usage: vantoria [--seconds S] [--data-dir DIR] [--assets DIR] [--server NAME=URL]...\n"
+                 "  --seconds S          game time to run, in seconds (default 10)\n"
+                 "  --data-dir DIR       where player data lives (default: the user's data folder)\n"
+                 "  --assets DIR         the game's assets folder\n"
+                 "  --server NAME=URL    a server address (gameServer, analyticsServer, raceConfigServer);\n"
+                 "                       overrides vantoria.conf in the data folder\n");
 }
 }  // namespace
 
@@ -46,6 +50,8 @@ int main(int argc, char** argv) {
             dataDir = value("--data-dir");
         } else if (a == "--assets") {
             engine::Application::setAssetsPath(value("--assets"));
+        } else if (a == "--server") {
+            value("--server");  // read again below, once the data folder is known
         } else if (a == "--help" || a == "-h") {
             usage();
             return 0;
@@ -59,6 +65,8 @@ int main(int argc, char** argv) {
     engine::Debug::setEcho(true);
     engine::Application::setPersistentDataPath(dataDir.empty() ? engine::Application::defaultDataPath() : dataDir);
     engine::Debug::Log("Data folder: " + engine::Application::persistentDataPath());
+    engine::ServerConfig::loadDefaultFiles();
+    if (!engine::ServerConfig::applyCommandLine(argc, argv)) return 2;
 
     if (!engine::SceneManager::loadSceneNow("boot")) return 1;
 
@@ -74,5 +82,6 @@ int main(int argc, char** argv) {
                   engine::Application::quitRequested() ? "; the game quit" : "");
     engine::Debug::Log(summary);
     engine::Engine::reset();
+    engine::Http::shutdown();
     return 0;
 }

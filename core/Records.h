@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/Enums.h"
-#include "core/Extensions.h"
 #include "core/JsonFields.h"
 #include "platform/Culture.h"
 #include "platform/Math.h"

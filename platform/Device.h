@@ -15,6 +15,8 @@ struct SystemInfo {
     std::string deviceModel = "Headless";
     std::string operatingSystem = "Linux";
     std::string systemLanguage = "English";
+    std::string graphicsDeviceVersion = "OpenGL ES 3.2 Headless";
+    int androidApiLevel = 29;  // Build.VERSION.SDK_INT as the Android bridge reads it
 
     static SystemInfo& current();
     static void reset();

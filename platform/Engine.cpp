@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Files.h"
+#include "platform/Http.h"
 #include "platform/Routine.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
@@ -42,6 +43,7 @@ void Engine::step(float realSeconds) {
     runHooks(Hook::FrameStart);
     w.runStarts();
     w.runUpdates();
+    Http::poll();
     runHooks(Hook::Poll);
     Routines::runDueInvokes();
     Routines::resumeDue();

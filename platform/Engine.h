@@ -10,7 +10,8 @@ namespace engine {
 //   1. frame-start hooks (the input snapshot);
 //   2. components not yet started get start (pending loads and instantiations are live by now);
 //   3. update of every active, enabled component, in creation order;
-//   4. poll hooks (HTTP), delayed calls that are due, then routines whose wait is over;
+//   4. finished HTTP requests are handed back and poll hooks run, then delayed calls that are due,
+//      then routines whose wait is over;
 //   5. lateUpdate of every active, enabled component;
 //   6. routines waiting for the end of the frame;
 //   7. the front end draws, when there is one (frame-end hooks);

@@ -132,8 +132,7 @@ struct HttpInternals {
         r.easy_ = nullptr;
         if (s.multi) curl_multi_remove_handle(s.multi, easy);
         if (s.spare.size() < kMaxSpareHandles) {
-            curl_easy_reset(easy);
-            s.spare.push_back(easy);
+            s.spare.push_back(easy);  // reset when reused, not in the frame that hands the answer back
         } else {
             curl_easy_cleanup(easy);
         }
@@ -215,6 +214,7 @@ struct HttpInternals {
         if (!s.spare.empty()) {
             easy = s.spare.back();
             s.spare.pop_back();
+            curl_easy_reset(easy);  // still points at the request it last served
         } else {
             easy = curl_easy_init();
         }

@@ -41,6 +41,7 @@ public:
 class PlayerPrefs {
 public:
     static PreferenceStore& store();
+    // nullptr closes the current store; the next store() opens the default one again.
     static void setStore(std::unique_ptr<PreferenceStore> store);
     // Opens the SQLite store in the given data folder and makes it the current one.
     static void openDefault(const std::string& dataDir);

@@ -55,6 +55,11 @@ struct LoadContext;
 
 template <typename T>
 concept HasReadFields = requires(T& t, class FieldReader& r) { t.readFields(r); };
+// Records that read themselves from JSON (strictly, naming the bad field in `error`).
+template <typename T>
+concept HasFromJson = requires(const Json& j, T& t, std::string& e) {
+    { T::fromJson(j, t, e) } -> std::convertible_to<bool>;
+};
 template <typename T>
 concept IsEnum = std::is_enum_v<T> && requires { EnumTraits<T>::entries; };
 template <typename T>
@@ -190,6 +195,9 @@ void FieldReader::readValue(const Json& v, T& out, const std::string& at) {
                 v, [slot](GameObject* g) { slot->reset(g->GetComponent<Target>()); },
                 [](GameObject* g) { return g->GetComponent<Target>() != nullptr; }, at, "component");
         }
+    } else if constexpr (HasFromJson<T> && !HasReadFields<T>) {
+        std::string error;
+        if (!T::fromJson(v, out, error)) failAt(at, error.empty() ? "not a valid record" : error);
     } else if constexpr (HasReadFields<T>) {
         if (!v.is_object()) failAt(at, "expected an object");
         FieldReader nested(v, at, ctx_);

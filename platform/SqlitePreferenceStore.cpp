@@ -179,12 +179,13 @@ struct SqlitePreferenceStore::Impl {
 
         if (objects.empty() && appId == 0 && version == 0) {
             // IF NOT EXISTS: a second game process may have made it while this one waited for the lock.
-            rc = exec("BEGIN IMMEDIATE;"
-                      "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL,"
-                      " value BLOB) WITHOUT ROWID;"
-                      "PRAGMA application_id = 1448366150;"
-                      "PRAGMA user_version = 1;"
-                      "COMMIT;");
+            std::string create = "BEGIN IMMEDIATE;"
+                                 "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL,"
+                                 " kind INTEGER NOT NULL, value BLOB) WITHOUT ROWID;"
+                                 "PRAGMA application_id = " + std::to_string(kApplicationId) + ";"
+                                 "PRAGMA user_version = " + std::to_string(kFormatVersion) + ";"
+                                 "COMMIT;";
+            rc = exec(create.c_str());
             if (rc != SQLITE_OK) {
                 exec("ROLLBACK");
                 return failed(rc, "creating the table", why);
@@ -284,9 +285,9 @@ struct SqlitePreferenceStore::Impl {
             if (::access(aside.c_str(), F_OK) != 0 && ::access((aside + "-wal").c_str(), F_OK) != 0) break;
         }
         if (std::rename(path.c_str(), aside.c_str()) != 0 && errno != ENOENT) return {};
-        for (const char* suffix : {"-wal", "-shm"}) {
+        for (const char* suffix : {"-wal", "-shm", "-journal"}) {
             std::string from = path + suffix;
-            // A WAL left beside a fresh file would be replayed into it, so one that will not move goes.
+            // A journal left beside a fresh file would be replayed into it, so one that will not move goes.
             if (std::rename(from.c_str(), (aside + suffix).c_str()) != 0 && errno != ENOENT)
                 ::unlink(from.c_str());
         }

@@ -102,6 +102,7 @@ struct BadRecord {
     const char* json;
     const char* error;
 };
+void PrintTo(const BadRecord& c, std::ostream* os) { *os << c.name; }
 
 template <class T>
 std::function<bool(const nlohmann::json&, std::string&)> reader() {

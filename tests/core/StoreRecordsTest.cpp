@@ -107,6 +107,7 @@ struct BadCatalogue {
     const char* json;
     const char* error;
 };
+void PrintTo(const BadCatalogue& c, std::ostream* os) { *os << c.json; }
 
 class StoreDataJsonRejects : public ::testing::TestWithParam<BadCatalogue> {};
 

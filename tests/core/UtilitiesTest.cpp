@@ -15,6 +15,7 @@ struct Md5Case {
     const char* text;
     const char* digest;
 };
+void PrintTo(const Md5Case& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class Md5Test : public ::testing::TestWithParam<Md5Case> {};
 
@@ -72,6 +73,7 @@ struct RoundTripCase {
     const char* name;
     std::vector<uint8_t> data;
 };
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 
 class GZipRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
@@ -94,6 +96,7 @@ struct BadCase {
     const char* name;
     std::vector<uint8_t> data;
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<uint8_t> truncated(size_t keep) {
     auto packed = gzip(noise(10000));
@@ -207,6 +210,7 @@ struct DeviceCase {
     int processors, shaderLevel, graphicsMemory, systemMemory, screenWidth;
     int32_t quality;
 };
+void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
 
 class QualityTest : public ::testing::TestWithParam<DeviceCase> {
 protected:

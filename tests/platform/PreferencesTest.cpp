@@ -99,10 +99,9 @@ std::unique_ptr<SqlitePreferenceStore> openSqlite(const TempDir& dir) {
 // A real store with enough rows to span many pages.
 void fillRealStore(const TempDir& dir, int keys) {
     auto s = openSqlite(dir);
-    for (int i = 0; i < keys; ++i) s->setString("key" + std::to_string(i), std::string(100, static_cast<char>('a' + i % 26)));
+    for (int i = 0; i < keys; ++i)
+        s->setString("key" + std::to_string(i), std::string(100, static_cast<char>('a' + i % 26)));
 }
-
-size_t logLinesWith(const std::string& fragment) { return Debug::count(fragment); }
 
 bool logMentions(const std::string& secret) {
     for (const auto& l : Debug::lines())
@@ -336,7 +335,7 @@ TEST(PrefSqlite, ImpossibleValuesAnswerTheDefault) {
         Debug::clear();
         auto s = openSqlite(dir);
         EXPECT_TRUE(row.answersDefault(*s));
-        EXPECT_EQ(logLinesWith(row.logFragment), 1u);
+        EXPECT_EQ(Debug::count(row.logFragment), 1u);
         EXPECT_FALSE(logMentions("hunter2"));
         EXPECT_TRUE(s->hasKey("k"));
     }
@@ -440,7 +439,7 @@ TEST_P(PrefDamage, IsSetAsideAndAFreshStoreStarts) {
     EXPECT_TRUE(s->isPersistent());
     std::string aside = dir.file("prefs.db.damaged-1");
     if (c.damaged) {
-        EXPECT_EQ(logLinesWith("was damaged"), 1u);
+        EXPECT_EQ(Debug::count("was damaged"), 1u);
         EXPECT_EQ(Debug::lines().size(), 1u);
         ASSERT_TRUE(fs::exists(aside));
         if (wasFile) {
@@ -493,12 +492,12 @@ TEST(PrefSqlite, DamageFoundWhileOpenIsLoggedNotFatal) {
     s->setInt("after", 1);
     s->hasKey("key8");
     s->deleteKey("key9");
-    EXPECT_GE(logLinesWith("is damaged"), 1u);
+    EXPECT_GE(Debug::count("is damaged"), 1u);
     s.reset();
 
     Debug::clear();
     s = openSqlite(dir);
-    EXPECT_EQ(logLinesWith("was damaged"), 1u);
+    EXPECT_EQ(Debug::count("was damaged"), 1u);
     s->setInt("fresh", 3);
     EXPECT_EQ(s->getInt("fresh"), 3);
 }
@@ -510,13 +509,19 @@ TEST(PrefSqlite, UnusableFolderKeepsValuesForTheSession) {
     // A data folder below a plain file can never be created.
     SqlitePreferenceStore s(dir.file("file") + "/data");
     EXPECT_FALSE(s.isPersistent());
-    EXPECT_EQ(logLinesWith("will not be kept"), 1u);
+    EXPECT_EQ(Debug::count("will not be kept"), 1u);
     s.setInt("k", 4);
     EXPECT_EQ(s.getInt("k"), 4);
 }
 
 // ---------------------------------------------------------------------------------------------
 // A writer killed at a random point must lose nothing whose setter had returned.
+
+std::string numbered(const char* prefix, int32_t i) {
+    std::string key(prefix);
+    key += std::to_string(i);
+    return key;
+}
 
 TEST(PrefCrash, KilledWriterLosesNothingThatReturned) {
     TempDir dir;
@@ -531,9 +536,9 @@ TEST(PrefCrash, KilledWriterLosesNothingThatReturned) {
             ::close(fds[0]);
             SqlitePreferenceStore s(dir.path());
             for (int32_t i = first; i < first + 10000000; ++i) {
-                s.setInt("k" + std::to_string(i), i);
+                s.setInt(numbered("k", i), i);
                 s.setInt("last", i);
-                if (i % 16 == 0) s.setString("text" + std::to_string(i), std::string(300, 'a' + i % 26));
+                if (i % 16 == 0) s.setString(numbered("text", i), std::string(300, 'a' + i % 26));
                 if (::write(fds[1], &i, sizeof i) != sizeof i) ::_exit(3);
             }
             ::_exit(0);
@@ -559,8 +564,8 @@ TEST(PrefCrash, KilledWriterLosesNothingThatReturned) {
         EXPECT_GE(s.getInt("last", -1), reported);
         int missing = 0;
         for (int32_t i = 0; i <= reported; ++i) {
-            if (s.getInt("k" + std::to_string(i), -1) != i) ++missing;
-            if (i % 16 == 0 && s.getString("text" + std::to_string(i)).size() != 300) ++missing;
+            if (s.getInt(numbered("k", i), -1) != i) ++missing;
+            if (i % 16 == 0 && s.getString(numbered("text", i)).size() != 300) ++missing;
         }
         EXPECT_EQ(missing, 0);
         first = reported + 1;
@@ -658,7 +663,7 @@ TEST(PrefProtected, AlteredValueOrKeyAnswersTheDefault) {
         Debug::clear();
         auto s = openSqlite(dir);
         EXPECT_EQ(s->getProtectedString(c.readKey, "dflt"), "dflt");
-        EXPECT_EQ(logLinesWith("could not be decrypted"), 1u);
+        EXPECT_EQ(Debug::count("could not be decrypted"), 1u);
         EXPECT_FALSE(logMentions(kSecret));
 
         // Entering the password again recovers, with a new key file when the old one was unusable.
@@ -679,20 +684,24 @@ TEST(PrefProtected, LooseKeyFileIsMadeOwnerOnly) {
     struct stat st {};
     ASSERT_EQ(::stat(dir.file("prefs.key").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(logLinesWith("owner-only"), 1u);
+    EXPECT_EQ(Debug::count("owner-only"), 1u);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The process-wide store.
 
+// Where the data folder points once a test is done with its own; never the player's real one.
+const TempDir& scratchDataDir() {
+    static const TempDir dir;
+    return dir;
+}
+
 class PrefPlayerPrefs : public ::testing::Test {
 protected:
-    void SetUp() override { savedDataPath_ = Application::persistentDataPath(); }
     void TearDown() override {
         PlayerPrefs::setStore(nullptr);
-        Application::setPersistentDataPath(savedDataPath_);
+        Application::setPersistentDataPath(scratchDataDir().path());
     }
-    std::string savedDataPath_;
     TempDir dir_;
 };
 

@@ -150,9 +150,9 @@ struct LoopbackServer::Impl {
         if (answer.chunked) {
             auto body = std::make_shared<std::string>(std::move(answer.body));
             res.set_chunked_content_provider(answer.contentType, [body](size_t offset, httplib::DataSink& sink) {
-                constexpr size_t kPiece = 64 * 1024;
+                constexpr size_t kChunk = 64 * 1024;
                 if (offset < body->size()) {
-                    return sink.write(body->data() + offset, std::min(kPiece, body->size() - offset));
+                    return sink.write(body->data() + offset, std::min(kChunk, body->size() - offset));
                 }
                 sink.done();
                 return true;

@@ -79,7 +79,6 @@ void DataController::readFields(engine::FieldReader& r) {
 }
 
 void DataController::resetCaches() {
-    vipLevelPoints = kDefaultVipLevelPoints;
     _coins = -1;
     _tickets = -1;
     _level = -1;
@@ -226,8 +225,9 @@ int32_t DataController::qualityLevel() {
         // The device check stands in for an absent key and is not stored, so the settings panel
         // stays the only writer.
         const std::string key(PlayerKeys::qualityLevel.key);
-        _qualityLevel = PlayerKeys::prefs().hasKey(key) ? PlayerKeys::prefs().getInt(key, PlayerKeys::qualityLevel.fallback)
-                                                       : Utilities::calculateDeviceQualityLevel();
+        _qualityLevel = PlayerKeys::prefs().hasKey(key)
+                            ? PlayerKeys::prefs().getInt(key, PlayerKeys::qualityLevel.fallback)
+                            : Utilities::calculateDeviceQualityLevel();
     }
     return _qualityLevel;
 }

@@ -16,16 +16,6 @@ namespace engine {
 class FieldReader;
 }
 
-// The event type whose handlers have the given delegate type.
-template <typename Delegate>
-struct EventOfDelegate;
-template <typename... A>
-struct EventOfDelegate<std::function<void(A...)>> {
-    using type = engine::Event<A...>;
-};
-template <typename Delegate>
-using EventOf = typename EventOfDelegate<Delegate>::type;
-
 // The player's persistent state. Every value lives in the preference store under its key of
 // core/PlayerKeys.h; only the balances, the XP level, the VIP points, a few timers and ids and
 // the settings stay in memory after their first read. Every setter writes through at once and
@@ -48,6 +38,18 @@ public:
     using qualityChangedDelegate = std::function<void(int32_t newQuality)>;
     using carChangedHandler = std::function<void(const std::string& carModel)>;
 
+private:
+    // The event type whose handlers have the given delegate type, so the two cannot drift apart.
+    template <typename Delegate>
+    struct EventFor;
+    template <typename... A>
+    struct EventFor<std::function<void(A...)>> {
+        using type = engine::Event<A...>;
+    };
+    template <typename Delegate>
+    using EventOf = typename EventFor<Delegate>::type;
+
+public:
     static inline EventOf<coinChangedDelegate> coinsChanged;
     static inline EventOf<ticketsChangedDelegate> ticketsChanged;
     static inline EventOf<levelChangedDelegate> levelChanged;
@@ -86,7 +88,8 @@ public:
     // new one that survives scene loads, so headless tools and tests always have a store.
     static DataController* instance();
     // Forgets every kept value (class-wide ones too) and reads the install time again, as a
-    // freshly created store does; for tests after swapping the preference store.
+    // freshly created store does; for tests after swapping the preference store. The scene's
+    // VIP thresholds are data, not a cache, and stay.
     static void resetInstance();
 
     void awake() override;
@@ -133,20 +136,32 @@ public:
     // Custom race set-up.
     bool customizableModeIsRacing() const { return PlayerKeys::read(PlayerKeys::customizableModeIsRacing); }
     void setCustomizableModeIsRacing(bool v) { PlayerKeys::write(PlayerKeys::customizableModeIsRacing, v); }
-    std::string customizableModeWeatherMode() const { return PlayerKeys::read(PlayerKeys::customizableModeWeatherMode); }
-    void setCustomizableModeWeatherMode(const std::string& v) { PlayerKeys::write(PlayerKeys::customizableModeWeatherMode, v); }
+    std::string customizableModeWeatherMode() const {
+        return PlayerKeys::read(PlayerKeys::customizableModeWeatherMode);
+    }
+    void setCustomizableModeWeatherMode(const std::string& v) {
+        PlayerKeys::write(PlayerKeys::customizableModeWeatherMode, v);
+    }
     float customizableModeTrafficRate() const { return PlayerKeys::read(PlayerKeys::customizableModeTrafficRate); }
     void setCustomizableModeTrafficRate(float v) { PlayerKeys::write(PlayerKeys::customizableModeTrafficRate, v); }
     float customizableModeTrafficSpeed() const { return PlayerKeys::read(PlayerKeys::customizableModeTrafficSpeed); }
     void setCustomizableModeTrafficSpeed(float v) { PlayerKeys::write(PlayerKeys::customizableModeTrafficSpeed, v); }
-    float customizableModeTrafficMobility() const { return PlayerKeys::read(PlayerKeys::customizableModeTrafficMobility); }
-    void setCustomizableModeTrafficMobility(float v) { PlayerKeys::write(PlayerKeys::customizableModeTrafficMobility, v); }
+    float customizableModeTrafficMobility() const {
+        return PlayerKeys::read(PlayerKeys::customizableModeTrafficMobility);
+    }
+    void setCustomizableModeTrafficMobility(float v) {
+        PlayerKeys::write(PlayerKeys::customizableModeTrafficMobility, v);
+    }
     float customizableModePoliceRate() const { return PlayerKeys::read(PlayerKeys::customizableModePoliceRate); }
     void setCustomizableModePoliceRate(float v) { PlayerKeys::write(PlayerKeys::customizableModePoliceRate, v); }
     RaceMode customizableModeRaceMode() const { return PlayerKeys::read(PlayerKeys::customizableModeRaceMode); }
     void setCustomizableModeRaceMode(RaceMode v) { PlayerKeys::write(PlayerKeys::customizableModeRaceMode, v); }
-    float customizableModeRaceDifficulty() const { return PlayerKeys::read(PlayerKeys::customizableModeRaceDifficulty); }
-    void setCustomizableModeRaceDifficulty(float v) { PlayerKeys::write(PlayerKeys::customizableModeRaceDifficulty, v); }
+    float customizableModeRaceDifficulty() const {
+        return PlayerKeys::read(PlayerKeys::customizableModeRaceDifficulty);
+    }
+    void setCustomizableModeRaceDifficulty(float v) {
+        PlayerKeys::write(PlayerKeys::customizableModeRaceDifficulty, v);
+    }
     float customizableModeRaceDistance() const { return PlayerKeys::read(PlayerKeys::customizableModeRaceDistance); }
     void setCustomizableModeRaceDistance(float v) { PlayerKeys::write(PlayerKeys::customizableModeRaceDistance, v); }
     float customizableModeRacerCount() const { return PlayerKeys::read(PlayerKeys::customizableModeRacerCount); }
@@ -284,8 +299,12 @@ public:
     void setLastVersionRemindTime(int32_t v) { PlayerKeys::write(PlayerKeys::lastVersionRemindTime, v); }
     engine::DateTime nextBonusDate() { return readDate(PlayerKeys::nextBonusDate); }
     void setNextBonusDate(const engine::DateTime& v) { writeDate(PlayerKeys::nextBonusDate, v); }
-    int32_t lastClaimedDailyBonusDayNumber() const { return PlayerKeys::read(PlayerKeys::lastClaimedDailyBonusDayNumber); }
-    void setLastClaimedDailyBonusDayNumber(int32_t v) { PlayerKeys::write(PlayerKeys::lastClaimedDailyBonusDayNumber, v); }
+    int32_t lastClaimedDailyBonusDayNumber() const {
+        return PlayerKeys::read(PlayerKeys::lastClaimedDailyBonusDayNumber);
+    }
+    void setLastClaimedDailyBonusDayNumber(int32_t v) {
+        PlayerKeys::write(PlayerKeys::lastClaimedDailyBonusDayNumber, v);
+    }
     engine::DateTime nextLoginBonusDate() { return readDate(PlayerKeys::nextLoginBonusDate); }
     void setNextLoginBonusDate(const engine::DateTime& v) { writeDate(PlayerKeys::nextLoginBonusDate, v); }
     int32_t lastClaimedDailyLoginBonusDayNumber() const {
@@ -297,7 +316,9 @@ public:
     engine::DateTime nextFreePremiumCaseDate() { return readDate(PlayerKeys::nextFreePremiumCaseDate); }
     void setNextFreePremiumCaseDate(const engine::DateTime& v) { writeDate(PlayerKeys::nextFreePremiumCaseDate, v); }
     engine::DateTime nextFremiumCaseWithAdDate() { return readDate(PlayerKeys::nextFremiumCaseWithAdDate); }
-    void setNextFremiumCaseWithAdDate(const engine::DateTime& v) { writeDate(PlayerKeys::nextFremiumCaseWithAdDate, v); }
+    void setNextFremiumCaseWithAdDate(const engine::DateTime& v) {
+        writeDate(PlayerKeys::nextFremiumCaseWithAdDate, v);
+    }
     engine::DateTime multiplayerLastParticipateDate() { return readDate(PlayerKeys::multiplayerLastParticipateDate); }
     void setMultiplayerLastParticipateDate(const engine::DateTime& v) {
         writeDate(PlayerKeys::multiplayerLastParticipateDate, v);
@@ -336,8 +357,12 @@ public:
     void setShouldDisplayTrainerForPoliceMode(bool v) { PlayerKeys::write(PlayerKeys::trainingPoliceMode, v); }
     bool shouldDisplayRaceForPoliceMode() const { return PlayerKeys::read(PlayerKeys::racePoliceMode); }
     void setShouldDisplayRaceForPoliceMode(bool v) { PlayerKeys::write(PlayerKeys::racePoliceMode, v); }
-    bool shouldDisplayTrainerForCustomizableMode() const { return PlayerKeys::read(PlayerKeys::trainingCustomizableMode); }
-    void setShouldDisplayTrainerForCustomizableMode(bool v) { PlayerKeys::write(PlayerKeys::trainingCustomizableMode, v); }
+    bool shouldDisplayTrainerForCustomizableMode() const {
+        return PlayerKeys::read(PlayerKeys::trainingCustomizableMode);
+    }
+    void setShouldDisplayTrainerForCustomizableMode(bool v) {
+        PlayerKeys::write(PlayerKeys::trainingCustomizableMode, v);
+    }
     bool shouldDisplayTrainerForOnlineMode() const { return PlayerKeys::read(PlayerKeys::trainingOnlineMode); }
     void setShouldDisplayTrainerForOnlineMode(bool v) { PlayerKeys::write(PlayerKeys::trainingOnlineMode, v); }
     bool shouldDisplayTutorialForOnlineModeMap() const { return PlayerKeys::read(PlayerKeys::trainingOnlineModeMap); }

@@ -61,7 +61,9 @@ void DataController::increaseAccelerationUpgradeLevel(const std::string& carMode
 int32_t DataController::getNitroUpgradeLevelForCar(const std::string& carModel) const {
     return read(PlayerKeys::carNitro(carModel));
 }
-void DataController::increaseNitroUpgradeLevel(const std::string& carModel) { increase(PlayerKeys::carNitro(carModel)); }
+void DataController::increaseNitroUpgradeLevel(const std::string& carModel) {
+    increase(PlayerKeys::carNitro(carModel));
+}
 
 int32_t DataController::getLastSelectedColorForCar(const std::string& carModel) const {
     return read(PlayerKeys::carLastSelectedColor(carModel));
@@ -100,7 +102,9 @@ void DataController::setGarageItemPurchased(const std::string& carModel, const s
 // ---- Per map and per race
 
 int32_t DataController::getCurrentRaceIdForLevel(LevelType level) const { return read(PlayerKeys::currentRace(level)); }
-void DataController::setCurrentRaceIdForLevel(LevelType level, int32_t id) { write(PlayerKeys::currentRace(level), id); }
+void DataController::setCurrentRaceIdForLevel(LevelType level, int32_t id) {
+    write(PlayerKeys::currentRace(level), id);
+}
 
 bool DataController::getRaceBonusState(LevelType level, int32_t raceId) const {
     return read(PlayerKeys::raceBonus(level, raceId));
@@ -286,7 +290,9 @@ void DataController::setOfferAppStarted(const std::string& package, bool started
     write(PlayerKeys::offerAppStarted(package), started);
 }
 
-bool DataController::isPromotionPromoted(const std::string& id) const { return read(PlayerKeys::promotionPromoted(id)); }
+bool DataController::isPromotionPromoted(const std::string& id) const {
+    return read(PlayerKeys::promotionPromoted(id));
+}
 void DataController::setPromotionPromoted(const std::string& id, bool isPromoted) {
     write(PlayerKeys::promotionPromoted(id), isPromoted);
 }

@@ -35,7 +35,7 @@ template <typename E>
 struct ByNumber {
     E value;
 };
-enum class DateForm { Short, Full };     // "MM/dd/yyyy" or "MM/dd/yyyy HH:mm:ss"
+enum class DateForm { Short, Full };               // "MM/dd/yyyy" or "MM/dd/yyyy HH:mm:ss"
 enum class DashMeans { Today, Now, SeasonReset };  // what a stored "-" stands for
 struct Date {
     DateForm form;
@@ -106,8 +106,8 @@ inline constexpr PrefKey<bool> contactsSynced{"contactsSynced", false};
 inline constexpr PrefKey<Text> deviceUniqueIdentifier{"deviceUniqueIdentifier", {""}};
 inline constexpr PrefKey<Text> referrer{"referrer", {""}};
 inline constexpr PrefKey<Text> pushToken{"pushToken", {""}, kept};
-inline constexpr std::array<PrefKey<int32_t>, 5> pushIDs{{
-    {"pushID1", 0, kept}, {"pushID2", 0, kept}, {"pushID3", 0, kept}, {"pushID4", 0, kept}, {"pushID5", 0, kept}}};
+inline constexpr std::array<PrefKey<int32_t>, 5> pushIDs{
+    {{"pushID1", 0, kept}, {"pushID2", 0, kept}, {"pushID3", 0, kept}, {"pushID4", 0, kept}, {"pushID5", 0, kept}}};
 inline constexpr PrefKey<bool> rejectedSignIn{"rejectedSignIn", false};
 inline constexpr PrefKey<bool> adFree{"adFree", false};
 
@@ -186,9 +186,15 @@ inline Built<int32_t> carBrakingSpeed(std::string_view model) { return {cat({"ca
 inline Built<int32_t> carStrafeSpeed(std::string_view model) { return {cat({"carStrafeSpeed_", model}), 0}; }
 inline Built<int32_t> carAcceleration(std::string_view model) { return {cat({"carAcceleration_", model}), 0}; }
 inline Built<int32_t> carNitro(std::string_view model) { return {cat({"carNitro_", model}), 0}; }
-inline Built<int32_t> carLastSelectedColor(std::string_view model) { return {cat({"carLastSelectedColor_", model}), 0}; }
-inline Built<int32_t> carLastSelectedDecal(std::string_view model) { return {cat({"carLastSelectedDecal_", model}), 0}; }
-inline Built<int32_t> carLastSelectedTires(std::string_view model) { return {cat({"carLastSelectedTires_", model}), 0}; }
+inline Built<int32_t> carLastSelectedColor(std::string_view model) {
+    return {cat({"carLastSelectedColor_", model}), 0};
+}
+inline Built<int32_t> carLastSelectedDecal(std::string_view model) {
+    return {cat({"carLastSelectedDecal_", model}), 0};
+}
+inline Built<int32_t> carLastSelectedTires(std::string_view model) {
+    return {cat({"carLastSelectedTires_", model}), 0};
+}
 // itemType is the garage item's kind text: "color", "decal" or "tire".
 inline Built<IntList> carItems(std::string_view model, std::string_view itemType) {
     return {cat({"carItems_", model, "_", itemType}), {}};
@@ -230,19 +236,29 @@ inline std::string keyText(std::string_view k) { return std::string(k); }
 inline const std::string& keyText(const std::string& k) { return k; }
 
 template <typename N>
-int32_t read(const PrefKey<int32_t, N>& k) { return prefs().getInt(keyText(k.key), k.fallback); }
+int32_t read(const PrefKey<int32_t, N>& k) {
+    return prefs().getInt(keyText(k.key), k.fallback);
+}
 template <typename N>
-float read(const PrefKey<float, N>& k) { return prefs().getFloat(keyText(k.key), k.fallback); }
+float read(const PrefKey<float, N>& k) {
+    return prefs().getFloat(keyText(k.key), k.fallback);
+}
 template <typename N>
-bool read(const PrefKey<bool, N>& k) { return prefs().getBool(keyText(k.key), k.fallback); }
+bool read(const PrefKey<bool, N>& k) {
+    return prefs().getBool(keyText(k.key), k.fallback);
+}
 template <typename N>
-std::string read(const PrefKey<Text, N>& k) { return prefs().getString(keyText(k.key), std::string(k.fallback.value)); }
+std::string read(const PrefKey<Text, N>& k) {
+    return prefs().getString(keyText(k.key), std::string(k.fallback.value));
+}
 template <typename N>
 std::string read(const PrefKey<ProtectedText, N>& k) {
     return prefs().getProtectedString(keyText(k.key), std::string(k.fallback.value));
 }
 template <typename N>
-std::vector<int32_t> read(const PrefKey<IntList, N>& k) { return prefs().getIntList(keyText(k.key)); }
+std::vector<int32_t> read(const PrefKey<IntList, N>& k) {
+    return prefs().getIntList(keyText(k.key));
+}
 // A name or number that is no member (a damaged store) reads as the default.
 template <typename E, typename N>
 E read(const PrefKey<ByName<E>, N>& k) {
@@ -254,20 +270,36 @@ E read(const PrefKey<ByNumber<E>, N>& k) {
 }
 
 template <typename N>
-void write(const PrefKey<int32_t, N>& k, int32_t v) { prefs().setInt(keyText(k.key), v); }
+void write(const PrefKey<int32_t, N>& k, int32_t v) {
+    prefs().setInt(keyText(k.key), v);
+}
 template <typename N>
-void write(const PrefKey<float, N>& k, float v) { prefs().setFloat(keyText(k.key), v); }
+void write(const PrefKey<float, N>& k, float v) {
+    prefs().setFloat(keyText(k.key), v);
+}
 template <typename N>
-void write(const PrefKey<bool, N>& k, bool v) { prefs().setBool(keyText(k.key), v); }
+void write(const PrefKey<bool, N>& k, bool v) {
+    prefs().setBool(keyText(k.key), v);
+}
 template <typename N>
-void write(const PrefKey<Text, N>& k, const std::string& v) { prefs().setString(keyText(k.key), v); }
+void write(const PrefKey<Text, N>& k, const std::string& v) {
+    prefs().setString(keyText(k.key), v);
+}
 template <typename N>
-void write(const PrefKey<ProtectedText, N>& k, const std::string& v) { prefs().setProtectedString(keyText(k.key), v); }
+void write(const PrefKey<ProtectedText, N>& k, const std::string& v) {
+    prefs().setProtectedString(keyText(k.key), v);
+}
 template <typename N>
-void write(const PrefKey<IntList, N>& k, const std::vector<int32_t>& v) { prefs().setIntList(keyText(k.key), v); }
+void write(const PrefKey<IntList, N>& k, const std::vector<int32_t>& v) {
+    prefs().setIntList(keyText(k.key), v);
+}
 template <typename E, typename N>
-void write(const PrefKey<ByName<E>, N>& k, E v) { prefs().setString(keyText(k.key), enumName(v)); }
+void write(const PrefKey<ByName<E>, N>& k, E v) {
+    prefs().setString(keyText(k.key), enumName(v));
+}
 template <typename E, typename N>
-void write(const PrefKey<ByNumber<E>, N>& k, E v) { prefs().setInt(keyText(k.key), toInt(v)); }
+void write(const PrefKey<ByNumber<E>, N>& k, E v) {
+    prefs().setInt(keyText(k.key), toInt(v));
+}
 
 }  // namespace PlayerKeys

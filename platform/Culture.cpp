@@ -38,14 +38,15 @@ DateTime DateTime::fromSeconds(int64_t secondsSinceEpoch) {
     chr::sys_days dayStart = chr::floor<chr::days>(tp);
     chr::year_month_day ymd{dayStart};
     chr::hh_mm_ss<chr::seconds> hms{tp - dayStart};
-    return {static_cast<int32_t>(int(ymd.year())), static_cast<int32_t>(unsigned(ymd.month())),
-            static_cast<int32_t>(unsigned(ymd.day())), static_cast<int32_t>(hms.hours().count()),
+    return {static_cast<int32_t>(int(ymd.year())),       static_cast<int32_t>(unsigned(ymd.month())),
+            static_cast<int32_t>(unsigned(ymd.day())),   static_cast<int32_t>(hms.hours().count()),
             static_cast<int32_t>(hms.minutes().count()), static_cast<int32_t>(hms.seconds().count())};
 }
 
 int64_t DateTime::dayNumber() const {
     namespace chr = std::chrono;
-    chr::year_month_day ymd{chr::year{year}, chr::month{static_cast<unsigned>(month)}, chr::day{static_cast<unsigned>(day)}};
+    chr::year_month_day ymd{chr::year{year}, chr::month{static_cast<unsigned>(month)},
+                            chr::day{static_cast<unsigned>(day)}};
     return chr::sys_days{ymd}.time_since_epoch().count();
 }
 
@@ -56,7 +57,8 @@ int64_t DateTime::toSeconds() const {
 bool DateTime::isValid() const {
     if (month < 1 || month > 12 || day < 1 || day > 31) return false;
     namespace chr = std::chrono;
-    chr::year_month_day ymd{chr::year{year}, chr::month{static_cast<unsigned>(month)}, chr::day{static_cast<unsigned>(day)}};
+    chr::year_month_day ymd{chr::year{year}, chr::month{static_cast<unsigned>(month)},
+                            chr::day{static_cast<unsigned>(day)}};
     return ymd.ok() && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60;
 }
 

@@ -19,9 +19,10 @@ struct SlotTable {
     std::vector<Slot> slots;
     std::vector<uint32_t> freeList;
 };
+// Never destroyed: objects still alive at exit release their slots after other statics are gone.
 SlotTable& slotTable() {
-    static SlotTable t;
-    return t;
+    static SlotTable* t = new SlotTable;
+    return *t;
 }
 }  // namespace
 

@@ -23,8 +23,8 @@ struct SchedulerState {
     std::vector<std::shared_ptr<Invoke>> invokes;
 };
 SchedulerState& sched() {
-    static SchedulerState s;
-    return s;
+    static SchedulerState* s = new SchedulerState;
+    return *s;
 }
 
 void reportError(RoutineRunner& r, std::exception_ptr e) {

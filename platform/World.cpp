@@ -8,13 +8,14 @@
 
 namespace engine {
 
+// Never destroyed, like the slot table: teardown order at exit is Engine::reset's job.
 World& World::get() {
-    static World w = [] {
-        World x;
-        x.survivors.name = "DontDestroyOnLoad";
+    static World* w = [] {
+        auto* x = new World;
+        x->survivors.name = "DontDestroyOnLoad";
         return x;
     }();
-    return w;
+    return *w;
 }
 
 void World::addRoot(std::unique_ptr<GameObject> obj, bool survivor) {

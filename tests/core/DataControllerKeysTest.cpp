@@ -43,7 +43,10 @@ TEST_F(DataControllerKeysTest, EveryWriterUsesItsLiteralKey) {
         {"scenarioVideo", [](DataController&) { DataController::setShouldDisplayScenarioVideo(false); }},
         {"firstMotoBuy", [](DataController& d) { d.setShouldDisplayTrainerForFirstMotoBuy(false); }},
         {"trainingOnlineModeMap", [](DataController& d) { d.setShouldDisplayTutorialForOnlineModeMap(true); }},
-        {"nextFremiumCaseWithAdDate", [](DataController& d) { d.setNextFremiumCaseWithAdDate({2026, 2, 1}); }},
+        {"nextFremiumCaseWithAdDate",
+         [](DataController& d) {
+             d.setNextFremiumCaseWithAdDate({2026, 2, 1});
+         }},
         // Per bike: the model is used unchanged, spaces and all.
         {"carPurchased_Vortex 600", [](DataController& d) { d.setCarPurchased("Vortex 600", true); }},
         {"carFree_Kestrel", [](DataController& d) { d.setCarFreeUntil("Kestrel", 100); }},
@@ -63,7 +66,8 @@ TEST_F(DataControllerKeysTest, EveryWriterUsesItsLiteralKey) {
         {"Winter2_7_loseRaceCount", [](DataController& d) { d.addLoseRaceForRace(LevelType::Winter2, 7); }},
         {"Desert_Night_Twoway_highScore",
          [](DataController& d) { d.setHighScore(LevelType::Desert, WeatherType::Night, LaneType::Twoway, 9); }},
-        {"City2_Evening_Unlocked", [](DataController& d) { d.unlockWeatherForLevel(LevelType::City2, WeatherType::Evening); }},
+        {"City2_Evening_Unlocked",
+         [](DataController& d) { d.unlockWeatherForLevel(LevelType::City2, WeatherType::Evening); }},
         {"Winter_lastSelectedWeather",
          [](DataController& d) { d.setSelectedWeatherForLevel(LevelType::Winter, WeatherType::Night); }},
         {"customMaxDist_Desert", [](DataController& d) { d.setCustomRaceMaxDistance(LevelType::Desert, 4.5f); }},
@@ -120,7 +124,8 @@ TEST_F(DataControllerKeysTest, TutorialAndCoachFlagsStartAsTheTableSays) {
         {"trainingFreeMode true", [](DataController& d) { return d.shouldDisplayTrainerForFreeMode(); }},
         {"trainingPoliceMode true", [](DataController& d) { return d.shouldDisplayTrainerForPoliceMode(); }},
         {"racePoliceMode false", [](DataController& d) { return d.shouldDisplayRaceForPoliceMode(); }},
-        {"trainingCustomizableMode true", [](DataController& d) { return d.shouldDisplayTrainerForCustomizableMode(); }},
+        {"trainingCustomizableMode true",
+         [](DataController& d) { return d.shouldDisplayTrainerForCustomizableMode(); }},
         {"trainingOnlineMode true", [](DataController& d) { return d.shouldDisplayTrainerForOnlineMode(); }},
         {"trainingOnlineModeMap false", [](DataController& d) { return d.shouldDisplayTutorialForOnlineModeMap(); }},
         {"trainingCaseOpen true", [](DataController& d) { return d.shouldDisplayTrainerForCaseOpen(); }},
@@ -242,8 +247,8 @@ TEST_F(DataControllerKeysTest, TheSeasonDateDashBecomesTheNextResetDay) {
 
 TEST_F(DataControllerKeysTest, SeasonsAreThreeLocalDaysAlignedOn2018) {
     const std::pair<engine::DateTime, const char*> cases[] = {
-        {{2018, 1, 1, 12, 0, 0}, "01/04/2018"}, {{2018, 1, 3, 23, 59, 59}, "01/04/2018"},
-        {{2018, 1, 4, 0, 0, 0}, "01/07/2018"},  {{2017, 12, 31, 8, 0, 0}, "01/01/2018"},
+        {{2018, 1, 1, 12, 0, 0}, "01/04/2018"},  {{2018, 1, 3, 23, 59, 59}, "01/04/2018"},
+        {{2018, 1, 4, 0, 0, 0}, "01/07/2018"},   {{2017, 12, 31, 8, 0, 0}, "01/01/2018"},
         {{2017, 12, 30, 8, 0, 0}, "01/01/2018"}, {{2024, 2, 28, 8, 0, 0}, "02/29/2024"},
     };
     for (const auto& [local, reset] : cases) {

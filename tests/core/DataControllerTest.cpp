@@ -21,8 +21,7 @@ std::string text(int32_t v) { return std::to_string(v); }
 std::string text(float v) { return engine::Culture::number(v); }
 std::string text(bool v) { return v ? "true" : "false"; }
 std::string text(const std::string& v) { return v; }
-template <typename E>
-    requires std::is_enum_v<E>
+template <typename E, typename = std::enable_if_t<std::is_enum_v<E>>>
 std::string text(E v) {
     return enumName(v);
 }
@@ -105,6 +104,8 @@ TEST_F(DataControllerTest, FreshInstallationReadsTheDefaultsAndStoresNone) {
     }
 }
 
+#undef READ
+
 TEST_F(DataControllerTest, FreshQualityLevelComesFromTheDeviceAndStaysUnstored) {
     EXPECT_EQ(dc().qualityLevel(), Utilities::calculateDeviceQualityLevel());
     EXPECT_FALSE(prefs().hasKey("qualityLevel"));
@@ -173,7 +174,7 @@ TEST_F(DataControllerTest, OnlyExactlyMinusOneMarksAVolumeUnread) {
     EXPECT_EQ(dc().musicVolume(), -0.5f);
     prefs().setFloat("sfx", 0.3f);
     prefs().setFloat("music", 0.3f);
-    EXPECT_EQ(dc().sfxVolume(), 0.3f);    // -1 was still the unread marker
+    EXPECT_EQ(dc().sfxVolume(), 0.3f);     // -1 was still the unread marker
     EXPECT_EQ(dc().musicVolume(), -0.5f);  // any other value, even negative, is kept
 }
 
@@ -243,13 +244,12 @@ TEST_P(KeptFloatSettingTest, ANewValueIsKeptStoredAndRaisedOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, KeptFloatSettingTest,
-    ::testing::Values(
-        KeptFloatSetting{"sfx", 1.0f, DataController::sfxVolumeChanged, &DataController::sfxVolume,
-                         &DataController::setSfxVolume},
-        KeptFloatSetting{"music", 1.0f, DataController::musicVolumeChanged, &DataController::musicVolume,
-                         &DataController::setMusicVolume},
-        KeptFloatSetting{"sensitivity", 6.0f, DataController::sensitivityChanged, &DataController::sensitivity,
-                         &DataController::setSensitivity}),
+    ::testing::Values(KeptFloatSetting{"sfx", 1.0f, DataController::sfxVolumeChanged, &DataController::sfxVolume,
+                                       &DataController::setSfxVolume},
+                      KeptFloatSetting{"music", 1.0f, DataController::musicVolumeChanged, &DataController::musicVolume,
+                                       &DataController::setMusicVolume},
+                      KeptFloatSetting{"sensitivity", 6.0f, DataController::sensitivityChanged,
+                                       &DataController::sensitivity, &DataController::setSensitivity}),
     [](const auto& info) { return std::string(info.param.key); });
 
 TEST_F(DataControllerTest, QualityEqualToTheKeptOneDoesNothing) {
@@ -298,70 +298,86 @@ TEST_F(DataControllerTest, EventsComeAfterTheValueIsStored) {
         {"ticketsChanged",
          [&](DataController& d) {
              int n = 0;
-             Subscription s(DataController::ticketsChanged, [&] { n += store()->getInt("ticketCount") == 7 && d.tickets() == 7; });
+             Subscription s(DataController::ticketsChanged,
+                            [&] { n += store()->getInt("ticketCount") == 7 && d.tickets() == 7; });
              d.setTickets(7);
              return n;
          }},
         {"levelChanged",
          [&](DataController& d) {
              int n = 0;
-             Subscription s(DataController::levelChanged, [&] { n += store()->getFloat("playerLevel") == 2.5f && d.level() == 2.5f; });
+             Subscription s(DataController::levelChanged,
+                            [&] { n += store()->getFloat("playerLevel") == 2.5f && d.level() == 2.5f; });
              d.setLevel(2.5f);
              return n;
          }},
         {"sfxVolumeChanged",
          [&](DataController& d) {
              int n = 0;
-             Subscription s(DataController::sfxVolumeChanged, [&](float v) { n += v == 0.5f && store()->getFloat("sfx") == 0.5f && d.sfxVolume() == 0.5f; });
+             Subscription s(DataController::sfxVolumeChanged, [&](float v) {
+                 n += v == 0.5f && store()->getFloat("sfx") == 0.5f && d.sfxVolume() == 0.5f;
+             });
              d.setSfxVolume(0.5f);
              return n;
          }},
         {"musicVolumeChanged",
          [&](DataController& d) {
              int n = 0;
-             Subscription s(DataController::musicVolumeChanged, [&](float v) { n += v == 0.5f && store()->getFloat("music") == 0.5f && d.musicVolume() == 0.5f; });
+             Subscription s(DataController::musicVolumeChanged, [&](float v) {
+                 n += v == 0.5f && store()->getFloat("music") == 0.5f && d.musicVolume() == 0.5f;
+             });
              d.setMusicVolume(0.5f);
              return n;
          }},
         {"sensitivityChanged",
          [&](DataController& d) {
              int n = 0;
-             Subscription s(DataController::sensitivityChanged, [&](float v) { n += v == 4.0f && store()->getFloat("sensitivity") == 4.0f && d.sensitivity() == 4.0f; });
+             Subscription s(DataController::sensitivityChanged, [&](float v) {
+                 n += v == 4.0f && store()->getFloat("sensitivity") == 4.0f && d.sensitivity() == 4.0f;
+             });
              d.setSensitivity(4.0f);
              return n;
          }},
         {"controlChanged",
          [&](DataController& d) {
              int n = 0;
-             Subscription s(DataController::controlChanged, [&] { n += store()->getInt("controlMode") == 2 && d.controlMode() == ControlMode::BUTTONS; });
+             Subscription s(DataController::controlChanged, [&] {
+                 n += store()->getInt("controlMode") == 2 && d.controlMode() == ControlMode::BUTTONS;
+             });
              d.setControlMode(ControlMode::BUTTONS);
              return n;
          }},
         {"accelerationChanged",
          [&](DataController& d) {
              int n = 0;
-             Subscription s(DataController::accelerationChanged, [&] { n += store()->getInt("accelerationMode") == 1 && d.accelerationMode() == AccelerationMode::AUTO; });
+             Subscription s(DataController::accelerationChanged, [&] {
+                 n += store()->getInt("accelerationMode") == 1 && d.accelerationMode() == AccelerationMode::AUTO;
+             });
              d.setAccelerationMode(AccelerationMode::AUTO);
              return n;
          }},
         {"cameraChanged",
          [&](DataController& d) {
              int n = 0;
-             Subscription s(DataController::cameraChanged, [&] { n += store()->getInt("cameraMode") == 0 && d.cameraMode() == CameraMode::TOP; });
+             Subscription s(DataController::cameraChanged,
+                            [&] { n += store()->getInt("cameraMode") == 0 && d.cameraMode() == CameraMode::TOP; });
              d.setCameraMode(CameraMode::TOP);
              return n;
          }},
         {"speedUnitChanged",
          [&](DataController& d) {
              int n = 0;
-             Subscription s(DataController::speedUnitChanged, [&](bool kmh) { n += !kmh && !store()->getBool("speedUnitKMH", true) && !d.speedUnitKMH(); });
+             Subscription s(DataController::speedUnitChanged, [&](bool kmh) {
+                 n += !kmh && !store()->getBool("speedUnitKMH", true) && !d.speedUnitKMH();
+             });
              d.setSpeedUnitKMH(false);
              return n;
          }},
         {"playerNameChanged",
          [&](DataController& d) {
              int n = 0;
-             Subscription s(DataController::playerNameChanged, [&] { n += store()->getString("name") == "Rook" && d.playerName() == "Rook"; });
+             Subscription s(DataController::playerNameChanged,
+                            [&] { n += store()->getString("name") == "Rook" && d.playerName() == "Rook"; });
              d.setPlayerName("Rook");
              return n;
          }},
@@ -369,14 +385,19 @@ TEST_F(DataControllerTest, EventsComeAfterTheValueIsStored) {
          [&](DataController& d) {
              int n = 0;
              const int32_t q = d.qualityLevel() == 1 ? 2 : 1;
-             Subscription s(DataController::qualityChanged, [&](int32_t v) { n += v == q && store()->getInt("qualityLevel") == q && d.qualityLevel() == q; });
+             Subscription s(DataController::qualityChanged, [&](int32_t v) {
+                 n += v == q && store()->getInt("qualityLevel") == q && d.qualityLevel() == q;
+             });
              d.setQualityLevel(q);
              return n;
          }},
         {"carChanged",
          [&](DataController& d) {
              int n = 0;
-             Subscription s(DataController::carChanged, [&](const std::string& m) { n += m == "Talon" && store()->getString("lastSelectedCarModel") == "Talon" && d.lastSelectedCarModel() == "Talon"; });
+             Subscription s(DataController::carChanged, [&](const std::string& m) {
+                 n += m == "Talon" && store()->getString("lastSelectedCarModel") == "Talon" &&
+                      d.lastSelectedCarModel() == "Talon";
+             });
              d.setLastSelectedCarModel("Talon");
              return n;
          }},
@@ -387,7 +408,7 @@ TEST_F(DataControllerTest, EventsComeAfterTheValueIsStored) {
     }
 }
 
-TEST_F(DataControllerTest, ThereAreFifteenChangeEventsAndTheAvatarOneIsNeverRaised) {
+TEST_F(DataControllerTest, TheAvatarEventIsDeclaredButNoSetterRaisesIt) {
     int avatar = 0;
     Subscription s(DataController::playerAvatarChanged, [&] { ++avatar; });
     DataController& d = dc();
@@ -412,11 +433,8 @@ TEST_F(DataControllerTest, LevelChangedWhenTheNewLevelPassesTheWholeLevelHeldBef
     const LevelCase cases[] = {
         {2.0f, 2.0f, false},  // no XP gained at a whole level
         {2.1f, 2.1f, true},   // the same level written again still counts: 2.1 > 2
-        {2.0f, 2.5f, true},
-        {1.5f, 2.0f, true},
-        {1.0f, 1.0f, false},
-        {3.0f, 2.5f, false},
-        {2.0f, -3.0f, true},  // compared by absolute value
+        {2.0f, 2.5f, true},  {1.5f, 2.0f, true},  {1.0f, 1.0f, false},
+        {3.0f, 2.5f, false}, {2.0f, -3.0f, true},  // compared by absolute value
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.stored << " -> " << c.written);
@@ -500,8 +518,8 @@ struct VipOverrideCase {
 
 TEST_F(DataControllerTest, VipLevelOverridesTheLockAndTheAds) {
     const VipOverrideCase cases[] = {
-        {0, true, false, true, false},  {0, false, true, false, true}, {1, true, false, true, true},
-        {4, true, false, true, true},   {5, true, false, false, true}, {5, false, false, false, true},
+        {0, true, false, true, false}, {0, false, true, false, true}, {1, true, false, true, true},
+        {4, true, false, true, true},  {5, true, false, false, true}, {5, false, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "VIP " << c.vipLevel);
@@ -532,7 +550,7 @@ TEST_F(DataControllerTest, VipLevelFormulaGetsThePointsAndTheObjectsThresholds) 
 }
 
 TEST_F(DataControllerTest, DefaultVipLevelCountsTheThresholdsReached) {
-    const std::pair<int32_t, int32_t> cases[] = {{0, 0}, {9, 0}, {10, 1}, {49, 1}, {50, 2}, {100, 3},
+    const std::pair<int32_t, int32_t> cases[] = {{0, 0},   {9, 0},   {10, 1},  {49, 1},  {50, 2},  {100, 3},
                                                  {249, 3}, {250, 4}, {499, 4}, {500, 5}, {700, 5}, {-3, 0}};
     for (const auto& [points, level] : cases)
         EXPECT_EQ(DataController::thresholdVipLevel(points, DataController::kDefaultVipLevelPoints), level) << points;

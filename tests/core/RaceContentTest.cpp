@@ -9,7 +9,6 @@
 
 #include "core/RacingController.h"
 #include "platform/Log.h"
-#include "platform/Preferences.h"
 #include "platform/Scene.h"
 #include "support/EngineFixture.h"
 

@@ -22,10 +22,10 @@ TEST(CultureTest, SecondsAndCivilDateTimeConvertBothWays) {
     const CivilCase cases[] = {
         {0, {1970, 1, 1, 0, 0, 0}},
         {-1, {1969, 12, 31, 23, 59, 59}},
-        {951782400, {2000, 2, 29, 0, 0, 0}},       // leap day of a century year
-        {1514764800, {2018, 1, 1, 0, 0, 0}},       // the online season's anchor
+        {951782400, {2000, 2, 29, 0, 0, 0}},  // leap day of a century year
+        {1514764800, {2018, 1, 1, 0, 0, 0}},  // the online season's anchor
         {1767225600 + 3 * 3600 + 7, {2026, 1, 1, 3, 0, 7}},
-        {2147483647, {2038, 1, 19, 3, 14, 7}},     // the last second a 32-bit stamp holds
+        {2147483647, {2038, 1, 19, 3, 14, 7}},  // the last second a 32-bit stamp holds
         {4102444799, {2099, 12, 31, 23, 59, 59}},
     };
     for (const auto& c : cases) {
@@ -171,17 +171,18 @@ TEST(CultureTest, FormatsFloatsShortestAndFixed) {
 
 TEST(CultureTest, ParsesOnlyAWholePlainNumber) {
     const std::pair<const char*, std::optional<double>> cases[] = {
-        {"1.5", 1.5}, {"-2", -2.0}, {"0", 0.0}, {"1e3", 1000.0},
-        {"", std::nullopt}, {"abc", std::nullopt}, {"1.5x", std::nullopt}, {" 1.5", std::nullopt},
-        {"inf", std::nullopt}, {"nan", std::nullopt},
+        {"1.5", 1.5},           {"-2", -2.0},           {"0", 0.0},
+        {"1e3", 1000.0},        {"", std::nullopt},     {"abc", std::nullopt},
+        {"1.5x", std::nullopt}, {" 1.5", std::nullopt}, {"inf", std::nullopt},
+        {"nan", std::nullopt},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(Culture::parseNumber(text), expected) << text;
 }
 
 TEST(CultureTest, RoundsHalvesToEven) {
     const std::pair<double, double> cases[] = {
-        {0.5, 0.0}, {1.5, 2.0}, {2.5, 2.0}, {3.5, 4.0}, {-0.5, -0.0}, {-1.5, -2.0}, {-2.5, -2.0},
-        {2.4999, 2.0}, {2.5001, 3.0}, {-2.5001, -3.0}, {7.0, 7.0}, {1e300, 1e300},
+        {0.5, 0.0},   {1.5, 2.0},    {2.5, 2.0},    {3.5, 4.0},      {-0.5, -0.0}, {-1.5, -2.0},
+        {-2.5, -2.0}, {2.4999, 2.0}, {2.5001, 3.0}, {-2.5001, -3.0}, {7.0, 7.0},   {1e300, 1e300},
     };
     for (const auto& [x, expected] : cases) EXPECT_EQ(engine::roundHalfEven(x), expected) << x;
     EXPECT_EQ(engine::roundHalfEven(2.5f), 2.0f);

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/EnumNames.h"
+#include "platform/EnumNames.h"
 #include "platform/Culture.h"
 #include "platform/Random.h"
 

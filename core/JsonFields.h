@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/EnumNames.h"
+#include "platform/EnumNames.h"
 #include "core/Extensions.h"
 #include "platform/Culture.h"
 #include "platform/Math.h"

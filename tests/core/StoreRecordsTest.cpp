@@ -7,6 +7,8 @@ namespace {
 class StoreDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        saved = StoreData::priceLookup;
+        StoreData::priceLookup = nullptr;
         store.premiumCaseVipPoint = 5;
         store.coinPacks = {{"coins_small", 1000, 0, 1, "$0.99 scene", false},
                            {"coins_big", 12000, 20, 10, "$9.99 scene", true},
@@ -14,9 +16,10 @@ protected:
         store.ticketPacks = {{"tickets_small", 10, 0, 1, "$1.99 scene", false},
                              {"tickets_big", 120, 25, 12, "$19.99 scene", true}};
     }
-    void TearDown() override { StoreData::priceLookup = nullptr; }
+    void TearDown() override { StoreData::priceLookup = saved; }
 
     StoreData store;
+    decltype(StoreData::priceLookup) saved;
 };
 
 TEST_F(StoreDataTest, CoinPacksMatchOnSkuAndTicketPacksOnId) {

@@ -6,18 +6,20 @@
 
 #include "platform/Engine.h"
 #include "platform/Scene.h"
+#include "services/KestronaTools.h"
 
 VANTORIA_REGISTER_COMPONENT(Achievements);
 
 namespace {
 
-Achievements::GameService inertService() {
-    return {[] { return false; }, [](const std::string&, bool) {}};
+Achievements::GameService kitService() {
+    return {[] { return KestronaTools::PGS::IsSignedIn(); },
+            [](const std::string& id, bool notify) { KestronaTools::PGS::UnlockAchievement(id, notify); }};
 }
 
 struct QueueState {
     std::unique_ptr<std::vector<std::string>> pending;
-    Achievements::GameService service = inertService();
+    Achievements::GameService service = kitService();
 };
 
 QueueState& queue() {

@@ -16,7 +16,7 @@ public:
     static const std::vector<std::string>* pendingAchievements();
 
     // The game service as the queue sees it: IsSignedIn and UnlockAchievement of
-    // KestronaTools::PGS. Answers "not signed in" until wired; tests swap in fakes.
+    // KestronaTools::PGS unless replaced (tests swap in a service that signs in).
     struct GameService {
         std::function<bool()> IsSignedIn;
         std::function<void(const std::string& achievementId, bool showsCompletionNotification)> UnlockAchievement;

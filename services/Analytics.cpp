@@ -70,6 +70,7 @@ struct State {
     bool eventLogLoaded = false;
     AnalyticsEventLog file;
     uint64_t nextBatchId = 1;
+    size_t droppedSinceSave = 0;
 };
 
 std::unique_ptr<State>& holder() {
@@ -113,17 +114,24 @@ bool rewriteEventLog(State& s) {
         engine::Debug::LogError("SaveEventLog: " + error);
         return false;
     }
+    if (s.droppedSinceSave > 0)
+        engine::Debug::LogWarning("Analytics event log over " + std::to_string(Analytics::kMaxKeptRecords) +
+                                  " records: dropped the " + std::to_string(s.droppedSinceSave) + " oldest");
+    s.droppedSinceSave = 0;
     return true;
 }
 
-// The file is kept current by appends; it only needs rewriting after a failed write.
+// The file is kept current by appends; it needs rewriting only after a failed write or when
+// records were dropped for the cap.
+bool fileNeedsRewrite(const State& s) { return s.file.needsRewrite() || s.droppedSinceSave > 0; }
+
 void saveEventLog(State& s) {
-    if (s.eventLogLoaded && s.file.needsRewrite()) rewriteEventLog(s);
+    if (s.eventLogLoaded && fileNeedsRewrite(s)) rewriteEventLog(s);
 }
 
 void flushEventLog(State& s) {
     if (!s.eventLogLoaded) return;
-    if (s.file.needsRewrite()) {
+    if (fileNeedsRewrite(s)) {
         rewriteEventLog(s);
         return;
     }
@@ -138,15 +146,15 @@ void appendToFile(State& s, const std::string& record) {
     if (!s.file.append(record, error) && !wasBroken) engine::Debug::LogError("SaveEventLog: " + error);
 }
 
+// Over the cap the oldest waiting records go at once; the file sheds them at the next save,
+// so a full log still costs one append per record.
 void enforceCap(State& s) {
     size_t kept = s.eventLog.size() + inFlightCount(s);
-    if (kept <= Analytics::kMaxKeptRecords) return;
-    size_t drop = std::min(s.eventLog.size(), kept - Analytics::kKeptAfterTrim);
-    if (drop == 0) return;
-    s.eventLog.erase(s.eventLog.begin(), s.eventLog.begin() + static_cast<std::ptrdiff_t>(drop));
-    engine::Debug::LogWarning("Analytics event log over " + std::to_string(Analytics::kMaxKeptRecords) +
-                              " records: dropped the " + std::to_string(drop) + " oldest");
-    rewriteEventLog(s);
+    while (kept > Analytics::kMaxKeptRecords && !s.eventLog.empty()) {
+        s.eventLog.pop_front();
+        --kept;
+        ++s.droppedSinceSave;
+    }
 }
 
 void saveUserProperties(State& s) {
@@ -197,16 +205,14 @@ void loadEventLog(State& s) {
     std::string error;
     if (!s.file.open(path, error)) engine::Debug::LogError("SaveEventLog: " + error);
     s.eventLogLoaded = true;
-    if (loaded.needsRewrite) {
-        for (auto& r : loggedEarlier) s.eventLog.push_back(std::move(r));
+    for (auto& r : loggedEarlier) s.eventLog.push_back(std::move(r));
+    enforceCap(s);
+    if (loaded.needsRewrite || s.droppedSinceSave > 0) {
         rewriteEventLog(s);
     } else {
-        for (auto& r : loggedEarlier) {
-            appendToFile(s, r);
-            s.eventLog.push_back(std::move(r));
-        }
+        for (size_t i = s.eventLog.size() - loggedEarlier.size(); i < s.eventLog.size(); ++i)
+            appendToFile(s, s.eventLog[i]);
     }
-    enforceCap(s);
 }
 
 PropertyMap withoutReservedKeys(const PropertyMap& parameters) {

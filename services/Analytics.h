@@ -63,10 +63,9 @@ public:
     static constexpr const char* INSTALL_LOGGED_KEY = "INSTALL_LOGGED";
 
     // Bounds the text leaves open: the log keeps at most this many records (the oldest waiting
-    // ones go first, down to kKeptAfterTrim so the file is not rewritten for every new record),
-    // and failed pushes slow the client by at most kMaxExtraPushInterval seconds.
+    // ones go first; the file drops them at its next save), and failed pushes slow the client
+    // by at most kMaxExtraPushInterval seconds.
     static constexpr size_t kMaxKeptRecords = 5000;
-    static constexpr size_t kKeptAfterTrim = 4500;
     static constexpr float kMaxExtraPushInterval = 60.0f;
 
     static AnalyticsBuilder& Builder();

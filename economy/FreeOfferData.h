@@ -1,0 +1,54 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "core/JsonFields.h"
+#include "platform/EnumNames.h"
+
+enum class FreeOfferType : int32_t { FBLIKE = 0, SIGNIN = 1, RATE = 2, APP = 3, MAIL = 4, VIDEO = 5, TWITTER = 6 };
+template <> struct EnumTraits<FreeOfferType> {
+    static constexpr std::array<EnumEntry<FreeOfferType>, 7> entries{{{FreeOfferType::FBLIKE, "FBLIKE"}, {FreeOfferType::SIGNIN, "SIGNIN"}, {FreeOfferType::RATE, "RATE"}, {FreeOfferType::APP, "APP"}, {FreeOfferType::MAIL, "MAIL"}, {FreeOfferType::VIDEO, "VIDEO"}, {FreeOfferType::TWITTER, "TWITTER"}}};
+};
+
+// The server may send an offer type this edition does not know; it is kept as its number and
+// every operation treats it as no offer, so it must not reject the whole settings answer.
+inline bool readValue(const nlohmann::json& v, FreeOfferType& out, const std::string& path, UnknownKeys,
+                      std::string& error) {
+    if (v.is_string()) {
+        auto e = parseEnum<FreeOfferType>(v.get<std::string>());
+        if (!e) return json_fields_detail::fail(error, path, "no such member: " + v.dump());
+        out = *e;
+        return true;
+    }
+    int32_t n = 0;
+    if (!json_fields_detail::readInteger(v, n, path, error)) return false;
+    out = static_cast<FreeOfferType>(n);
+    return true;
+}
+
+// One offer of the synced settings' `freeOffers`.
+struct FreeOfferData {
+    FreeOfferType offerType = FreeOfferType::FBLIKE;
+    int32_t coins = 0;  // the reward
+    double revenue = 0;
+    std::string appName;
+    std::string appPackage;
+    std::string appLink;
+    std::string appIcon;
+
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("offerType", s.offerType);
+        v("coins", s.coins);
+        v("revenue", s.revenue);
+        v("appName", s.appName);
+        v("appPackage", s.appPackage);
+        v("appLink", s.appLink);
+        v("appIcon", s.appIcon);
+    }
+    static bool fromJson(const nlohmann::json& j, FreeOfferData& out, std::string& error) {
+        return JsonFields::read(j, out, error);
+    }
+};

@@ -8,6 +8,7 @@
 
 #include "core/ApplicationController.h"
 #include "core/DataControllerFixture.h"
+#include "core/RacingController.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 
@@ -205,4 +206,28 @@ TEST_F(ContentTest, TheSyncedSettingsStartFromSoundValues) {
     for (const auto& offer : s.freeOffers) EXPECT_GT(offer.coins, 0);
 }
 
+}  // namespace
+
+namespace {
+class ContentCrossTest : public DataControllerFixture {};
+
+// The VIP thresholds ride with the application object, and every career racer's bike is one
+// the catalogue sells.
+TEST_F(ContentCrossTest, VipThresholdsClimbAndRacerBikesExist) {
+    engine::GameObject* app = engine::Instantiate("Data/ApplicationController");
+    ASSERT_NE(app, nullptr);
+    auto* data = app->GetComponent<DataController>();
+    ASSERT_NE(data, nullptr);
+    for (size_t i = 1; i < data->vipLevelPoints.size(); ++i)
+        EXPECT_GT(data->vipLevelPoints[i], data->vipLevelPoints[i - 1]);
+    EXPECT_GT(data->vipLevelPoints[0], 0);
+
+    engine::GameObject* races = engine::Instantiate("Data/RacingController");
+    ASSERT_NE(races, nullptr);
+    auto* catalogue = app->GetComponent<ApplicationController>();
+    std::set<std::string> models;
+    for (const auto& c : catalogue->cars) models.insert(c.model);
+    for (const auto& racer : races->GetComponent<RacingController>()->racers)
+        EXPECT_TRUE(models.count(racer.vehicleName)) << racer.vehicleName;
+}
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/Http.h"
 
 #include <gtest/gtest.h>
+
+#include "support/RefusingPort.h"
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -44,28 +46,6 @@ bool pumpUntil(Condition done, std::chrono::seconds limit = std::chrono::seconds
     return done();
 }
 
-// A TCP port that refuses connections: bound, so nobody else takes it, but never listening.
-class RefusingPort {
-public:
-    RefusingPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) == 0 &&
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-            port_ = ntohs(addr.sin_port);
-    }
-    ~RefusingPort() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
 
 class HttpTest : public ::testing::Test {
 protected:
@@ -217,7 +197,7 @@ TEST_F(HttpTest, RedirectsAreNotFollowed) {
 }
 
 TEST_F(HttpTest, RefusedConnectionIsAConnectionError) {
-    RefusingPort refusing;
+    testsupport::RefusingPort refusing;
     ASSERT_NE(refusing.port(), 0);
     auto r = Http::get("http://127.0.0.1:" + std::to_string(refusing.port()) + "/x", 5.0);
     ASSERT_TRUE(finish(r));

@@ -1,6 +1,8 @@
 #include "services/Analytics.h"
 
 #include <gtest/gtest.h>
+
+#include "support/RefusingPort.h"
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,28 +32,6 @@ namespace {
 constexpr const char* kUdid = "0123456789abcdef0123456789abcdef";
 constexpr const char* kPath = "/eventv5";
 
-// A TCP port that refuses connections: bound, so nobody else takes it, but never listening.
-class RefusingPort {
-public:
-    RefusingPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) == 0 &&
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-            port_ = ntohs(addr.sin_port);
-    }
-    ~RefusingPort() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
 
 std::vector<std::string> fileLines(const std::string& path) {
     std::vector<std::string> out;
@@ -286,7 +266,7 @@ struct FailureCase {
 class AnalyticsFailureTest : public AnalyticsTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(AnalyticsFailureTest, FailedBatchIsKeptBehindNewerRecordsAndSentAgain) {
-    RefusingPort refusing;
+    testsupport::RefusingPort refusing;
     if (GetParam().refuseConnection)
         engine::ServerConfig::set(engine::ServerConfig::kAnalyticsServer, refusing.baseUrl());
     else

@@ -71,16 +71,43 @@ public:
     static constexpr std::array<int32_t, 5> kDefaultVipLevelPoints{10, 50, 100, 250, 500};
     std::array<int32_t, 5> vipLevelPoints = kDefaultVipLevelPoints;
 
-    // Seams for the progress formulas and the game-service hooks, replaceable as a whole.
+    // Seams, each defaulting to the game's own behaviour, so tests of other screens can pin a
+    // VIP level, a rental or the game-service reports without staging what leads to them.
     // The VIP level from the points and thresholds; the lock and ad-free reads go through it.
     using VipLevelFormula = std::function<int32_t(int32_t vipPoints, const std::array<int32_t, 5>& thresholds)>;
     static int32_t thresholdVipLevel(int32_t vipPoints, const std::array<int32_t, 5>& thresholds);
     static inline VipLevelFormula vipLevelFormula = thresholdVipLevel;
-    // Whole hours of free rental left for a bike; unset, no bike counts as rented.
+    // Whole hours of free rental left for a bike; unset, the stored rental end decides.
     static inline std::function<int32_t(const std::string& carModel)> freeCarHoursLeft;
     // Called after "wins" is stored, and after a bike's purchase flag is stored as true.
-    static inline std::function<void(int32_t wins)> onWinsWritten;
-    static inline std::function<void(const std::string& carModel)> onCarPurchased;
+    static void reportWins(int32_t wins);
+    static void reportCarPurchase(const std::string& carModel);
+    static inline std::function<void(int32_t wins)> onWinsWritten = reportWins;
+    static inline std::function<void(const std::string& carModel)> onCarPurchased = reportCarPurchase;
+
+    // The game service as the reports see it: IsSignedIn and IncrementEvent of KestronaTools::PGS
+    // unless a test swaps in a fake.
+    struct GameService {
+        std::function<bool()> IsSignedIn;
+        std::function<void(const std::string& eventId, int32_t steps)> IncrementEvent;
+    };
+    static GameService& gameService();
+    static void setGameService(GameService service);
+    // Game-service configuration: the achievements and events fed by wins and bike purchases.
+    struct GameServiceIds {
+        std::string threeWinsAchievement = "achievement_three_wins";
+        std::string tenWinsAchievement = "achievement_ten_wins";
+        std::string thirtyWinsAchievement = "achievement_thirty_wins";
+        std::string threeBikesAchievement = "achievement_three_bikes";
+        std::string fiveBikesAchievement = "achievement_five_bikes";
+        std::string eightBikesAchievement = "achievement_eight_bikes";
+        std::string winsEvent = "event_wins";
+        std::string bikePurchaseEvent = "event_bike_purchase";
+    };
+    static GameServiceIds gameServiceIds;
+
+    // The coin log keeps the latest changes only.
+    static constexpr size_t kMaxStoredTransactions = 30;
 
     DataController() = default;
 
@@ -100,15 +127,31 @@ public:
 
     // Currency, level, VIP and records. Coins change only through the coin operations.
     int32_t coins();
+    // Each keeps and stores the new balance, raises coinsChanged, then logs the signed change;
+    // the answer is the new balance. A sum beyond the int range stops at its end.
+    int32_t addCoins(int32_t coin, CoinTransactionType coinType);
+    int32_t removeCoins(int32_t coin, CoinTransactionType coinType);
+    // Appends to the JSON log under "cointransactions", oldest entries dropped past 30.
+    void storeCoinTransaction(int32_t coin, CoinTransactionType coinType);
     int32_t tickets();
     void setTickets(int32_t value);
     float level();
     void setLevel(float value);
     int32_t playerLevel();
     float xpPercent();
+    // XP in 32-bit float, as the level is stored: a level spans (whole part x 10)^2 + 100 points
+    // and its fraction is the share already earned.
+    static int32_t getMaxXpForLevel(float lvl);
+    static int32_t getXpForLevel(float lvl);
+    int32_t playerXP();
+    void addXP(int32_t xp);
     int32_t vipPoint();
     void setVipPoint(int32_t value);
     int32_t playerVipLevel();
+    // Raises vipLevelChanged only when the VIP level rose.
+    void addVipPoint(int32_t vp);
+    // The VIP bar, 0 to 1: five equal parts, one per threshold step.
+    float getVipProgress();
     int32_t wins() const { return PlayerKeys::read(PlayerKeys::wins); }
     void setWins(int32_t value);
     int32_t highscore() const { return PlayerKeys::read(PlayerKeys::highscore); }
@@ -220,6 +263,8 @@ public:
     void setPushID3(int32_t v) { setPushID(2, v); }
     void setPushID4(int32_t v) { setPushID(3, v); }
     void setPushID5(int32_t v) { setPushID(4, v); }
+    // 32 lower-case hex digits, made on first use and stored.
+    static std::string deviceUniqueIdentifier();
     bool rejectedSignIn() const { return PlayerKeys::read(PlayerKeys::rejectedSignIn); }
     void setRejectedSignIn(bool v) { PlayerKeys::write(PlayerKeys::rejectedSignIn, v); }
     // Reads true at any VIP level above 0; the write stores the flag itself.
@@ -230,7 +275,10 @@ public:
     bool isCarPurchased(const std::string& carModel);
     void setCarPurchased(const std::string& carModel, bool isPurchased);
     void setCarFreeUntil(const std::string& carModel, int32_t untilTimeStamp);
+    // Rental time left, rounded up to whole hours; an ended rental's key is deleted.
     int32_t hoursLeftForFreeCar(const std::string& carModel);
+    // Owned bikes of the catalogue: free, bought and rented.
+    int32_t getPurchasedCarCount();
     int32_t getMaxSpeedUpgradeLevelForCar(const std::string& carModel) const;
     void increaseMaxSpeedUpgradeLevel(const std::string& carModel);
     int32_t getBrakingUpgradeLevelForCar(const std::string& carModel) const;
@@ -291,6 +339,9 @@ public:
     static void setPlayCount(int32_t value);
     int32_t lastInterstitialDisplayTime();
     void setLastInterstitialDisplayTime(int32_t value);
+    // The pacing test for interstitial ads, on the local clock and the synced intervals.
+    bool shouldDisplayInterstitials();
+    void recordInterstitialDisplay();
     int32_t adImpressions() const { return PlayerKeys::read(PlayerKeys::adImpressions); }
     void setAdImpressions(int32_t v) { PlayerKeys::write(PlayerKeys::adImpressions, v); }
     int32_t adClicks() const { return PlayerKeys::read(PlayerKeys::adClicks); }
@@ -420,6 +471,8 @@ public:
 private:
     // Keeps and stores a new balance; the coin operations raise coinsChanged and log the change.
     void writeCoins(int32_t value);
+    // value + change, held to the int range.
+    static int32_t saturatingAdd(int32_t value, int64_t change);
     void resetCaches();
     static void resetClassCaches();
 

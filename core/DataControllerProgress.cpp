@@ -1,257 +1,148 @@
-#include <algorithm>
-#include <string_view>
+#include <openssl/rand.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <utility>
+
+#include "core/ApplicationController.h"
 #include "core/DataController.h"
+#include "core/Utilities.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "services/Achievements.h"
+#include "services/Analytics.h"
+#include "services/KestronaTools.h"
 
 using PlayerKeys::read;
 using PlayerKeys::write;
 
-// ---- Per bike
-
-bool DataController::isCarPurchased(const std::string& carModel) {
-    return read(PlayerKeys::carPurchased(carModel)) || hoursLeftForFreeCar(carModel) > 0;
-}
-
-void DataController::setCarPurchased(const std::string& carModel, bool isPurchased) {
-    write(PlayerKeys::carPurchased(carModel), isPurchased);
-    if (isPurchased && onCarPurchased) onCarPurchased(carModel);
-}
-
-void DataController::setCarFreeUntil(const std::string& carModel, int32_t untilTimeStamp) {
-    write(PlayerKeys::carFree(carModel), untilTimeStamp);
-}
-
-int32_t DataController::hoursLeftForFreeCar(const std::string& carModel) {
-    return freeCarHoursLeft ? freeCarHoursLeft(carModel) : 0;
-}
+DataController::GameServiceIds DataController::gameServiceIds;
 
 namespace {
-template <typename Key>
-void increase(const Key& key) {
-    write(key, read(key) + 1);
-}
-}  // namespace
-
-int32_t DataController::getMaxSpeedUpgradeLevelForCar(const std::string& carModel) const {
-    return read(PlayerKeys::carMaxSpeed(carModel));
-}
-void DataController::increaseMaxSpeedUpgradeLevel(const std::string& carModel) {
-    increase(PlayerKeys::carMaxSpeed(carModel));
-}
-int32_t DataController::getBrakingUpgradeLevelForCar(const std::string& carModel) const {
-    return read(PlayerKeys::carBrakingSpeed(carModel));
-}
-void DataController::increaseBrakingSpeedUpgradeLevel(const std::string& carModel) {
-    increase(PlayerKeys::carBrakingSpeed(carModel));
-}
-int32_t DataController::getHandlingUpgradeLevelForCar(const std::string& carModel) const {
-    return read(PlayerKeys::carStrafeSpeed(carModel));
-}
-void DataController::increaseStrafeSpeedUpgradeLevel(const std::string& carModel) {
-    increase(PlayerKeys::carStrafeSpeed(carModel));
-}
-int32_t DataController::getAccelerationUpgradeLevelForCar(const std::string& carModel) const {
-    return read(PlayerKeys::carAcceleration(carModel));
-}
-void DataController::increaseAccelerationUpgradeLevel(const std::string& carModel) {
-    increase(PlayerKeys::carAcceleration(carModel));
-}
-int32_t DataController::getNitroUpgradeLevelForCar(const std::string& carModel) const {
-    return read(PlayerKeys::carNitro(carModel));
-}
-void DataController::increaseNitroUpgradeLevel(const std::string& carModel) {
-    increase(PlayerKeys::carNitro(carModel));
+// Saturating, and 0 for NaN: a damaged stored level must not make the conversion undefined.
+int32_t truncateToInt(float v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
 }
 
-int32_t DataController::getLastSelectedColorForCar(const std::string& carModel) const {
-    return read(PlayerKeys::carLastSelectedColor(carModel));
-}
-void DataController::setLastSelectedColorForCar(const std::string& carModel, int32_t index) {
-    write(PlayerKeys::carLastSelectedColor(carModel), index);
-}
-int32_t DataController::getLastSelectedDecalForCar(const std::string& carModel) const {
-    return read(PlayerKeys::carLastSelectedDecal(carModel));
-}
-void DataController::setLastSelectedDecalForCar(const std::string& carModel, int32_t index) {
-    write(PlayerKeys::carLastSelectedDecal(carModel), index);
-}
-int32_t DataController::getLastSelectedTiresForCar(const std::string& carModel) const {
-    return read(PlayerKeys::carLastSelectedTires(carModel));
-}
-void DataController::setLastSelectedTiresForCar(const std::string& carModel, int32_t index) {
-    write(PlayerKeys::carLastSelectedTires(carModel), index);
-}
-
-bool DataController::isGarageItemPurchased(const std::string& carModel, const std::string& itemType,
-                                           int32_t index) const {
-    // Index 0 of each kind comes with the bike; it is never stored.
-    if (index == 0) return true;
-    std::vector<int32_t> owned = read(PlayerKeys::carItems(carModel, itemType));
-    return std::find(owned.begin(), owned.end(), index) != owned.end();
-}
-
-void DataController::setGarageItemPurchased(const std::string& carModel, const std::string& itemType, int32_t index) {
-    auto key = PlayerKeys::carItems(carModel, itemType);
-    std::vector<int32_t> owned = read(key);
-    owned.push_back(index);
-    write(key, owned);
-}
-
-// ---- Per map and per race
-
-int32_t DataController::getCurrentRaceIdForLevel(LevelType level) const { return read(PlayerKeys::currentRace(level)); }
-void DataController::setCurrentRaceIdForLevel(LevelType level, int32_t id) {
-    write(PlayerKeys::currentRace(level), id);
-}
-
-bool DataController::getRaceBonusState(LevelType level, int32_t raceId) const {
-    return read(PlayerKeys::raceBonus(level, raceId));
-}
-void DataController::setRaceBonusState(LevelType level, int32_t raceId, bool state) {
-    write(PlayerKeys::raceBonus(level, raceId), state);
-}
-
-int32_t DataController::getLoseRaceCountForRace(LevelType levelType, int32_t raceId) const {
-    return read(PlayerKeys::loseRaceCount(levelType, raceId));
-}
-void DataController::addLoseRaceForRace(LevelType levelType, int32_t raceId) {
-    increase(PlayerKeys::loseRaceCount(levelType, raceId));
-}
-
-int32_t DataController::getHighScore(LevelType level, WeatherType weatherName, LaneType laneType) const {
-    return read(PlayerKeys::highScore(level, weatherName, laneType));
-}
-void DataController::setHighScore(LevelType level, WeatherType weatherName, LaneType laneType, int32_t score) {
-    write(PlayerKeys::highScore(level, weatherName, laneType), score);
-}
-
-bool DataController::isWeatherUnlockedForLevel(LevelType level, WeatherType weather) const {
-    return read(PlayerKeys::weatherUnlocked(level, weather));
-}
-void DataController::unlockWeatherForLevel(LevelType level, WeatherType weather) {
-    write(PlayerKeys::weatherUnlocked(level, weather), true);
-}
-
-WeatherType DataController::getSelectedWeatherForLevel(LevelType level) const {
-    return read(PlayerKeys::lastSelectedWeather(level));
-}
-void DataController::setSelectedWeatherForLevel(LevelType level, WeatherType weatherName) {
-    write(PlayerKeys::lastSelectedWeather(level), weatherName);
-}
-
-float DataController::getCustomRaceMaxDistance(LevelType map) const { return read(PlayerKeys::customMaxDist(map)); }
-void DataController::setCustomRaceMaxDistance(LevelType map, float distance) {
-    write(PlayerKeys::customMaxDist(map), distance);
-}
-float DataController::getPoliceRaceMaxDistance(LevelType map) const { return read(PlayerKeys::policeMaxDist(map)); }
-void DataController::setPoliceRaceMaxDistance(LevelType map, float distance) {
-    write(PlayerKeys::policeMaxDist(map), distance);
-}
-int32_t DataController::getPoliceRaceMaxEliminated(LevelType map) const {
-    return read(PlayerKeys::policeMaxEliminated(map));
-}
-void DataController::setPoliceRaceMaxEliminated(LevelType map, int32_t count) {
-    write(PlayerKeys::policeMaxEliminated(map), count);
-}
-
-bool DataController::getIsMissionRewardCollected(int32_t missionId) const {
-    return read(PlayerKeys::missionRewardCollected(missionId));
-}
-void DataController::setIsMissionRewardCollected(int32_t missionId, bool collected) {
-    write(PlayerKeys::missionRewardCollected(missionId), collected);
-}
-
-// ---- Dates, counters and timers
-
-int32_t DataController::installTimeStamp() {
-    if (_installTimeStamp < 0) {
-        const std::string key(PlayerKeys::installTimeStamp.key);
-        if (PlayerKeys::prefs().hasKey(key)) {
-            _installTimeStamp = read(PlayerKeys::installTimeStamp);
-        } else {
-            _installTimeStamp = static_cast<int32_t>(engine::Clock::utcNow());
-            write(PlayerKeys::installTimeStamp, _installTimeStamp);
-        }
-    }
-    return _installTimeStamp;
-}
-
-void DataController::setInstallTimeStamp(int32_t value) {
-    _installTimeStamp = value;
-    write(PlayerKeys::installTimeStamp, value);
-}
-
-int32_t DataController::launchCount() {
-    if (_launchCount < 0) _launchCount = read(PlayerKeys::launchCount);
-    return _launchCount;
-}
-
-void DataController::setLaunchCount(int32_t value) {
-    _launchCount = value;
-    write(PlayerKeys::launchCount, value);
-}
-
-int32_t DataController::playCount() {
-    if (_playCount < 0) _playCount = read(PlayerKeys::playCount);
-    return _playCount;
-}
-
-void DataController::setPlayCount(int32_t value) {
-    _playCount = value;
-    write(PlayerKeys::playCount, value);
-}
-
-int32_t DataController::lastInterstitialDisplayTime() {
-    if (_lastInterstitialDisplayTime < 0) _lastInterstitialDisplayTime = read(PlayerKeys::lastInterstitialDisplayTime);
-    return _lastInterstitialDisplayTime;
-}
-
-void DataController::setLastInterstitialDisplayTime(int32_t value) {
-    _lastInterstitialDisplayTime = value;
-    write(PlayerKeys::lastInterstitialDisplayTime, value);
-}
-
-namespace {
-std::string formatDate(PlayerKeys::DateForm form, const engine::DateTime& d) {
-    return form == PlayerKeys::DateForm::Short ? engine::Culture::shortDate(d) : engine::Culture::dateTime(d);
-}
-std::optional<engine::DateTime> parseDate(PlayerKeys::DateForm form, std::string_view text) {
-    return form == PlayerKeys::DateForm::Short ? engine::Culture::parseShortDate(text)
-                                               : engine::Culture::parseDateTime(text);
-}
 engine::DateTime localNow() { return engine::DateTime::fromSeconds(engine::Clock::localNow()); }
-constexpr const char* kDash = "-";
 }  // namespace
 
-engine::DateTime DataController::dateForDash(PlayerKeys::DashMeans dash) const {
-    switch (dash) {
-        case PlayerKeys::DashMeans::Today: return localNow().date();
-        case PlayerKeys::DashMeans::Now: return localNow();
-        case PlayerKeys::DashMeans::SeasonReset: return multiplayerResetDate();
-    }
-    return localNow();
+// ---- XP level
+
+int32_t DataController::getMaxXpForLevel(float lvl) {
+    const float span = std::floor(lvl) * 10.0f;
+    return truncateToInt(span * span + 100.0f);
 }
 
-engine::DateTime DataController::readDate(const PlayerKeys::PrefKey<PlayerKeys::Date>& key) {
-    const std::string name(key.key);
-    const PlayerKeys::DateForm form = key.fallback.form;
-    std::string text = PlayerKeys::prefs().getString(name, kDash);
-    if (text != kDash) {
-        if (auto d = parseDate(form, text)) return *d;
-        // A damaged store, or a text written under another culture: read as "-", so the key
-        // holds a date of its own form again and callers never see a failure.
-        engine::Debug::LogWarning("DataController: unreadable date under \"" + name + "\", reset to its default");
-    }
-    std::string stored = formatDate(form, dateForDash(key.fallback.dash));
-    PlayerKeys::prefs().setString(name, stored);
-    return parseDate(form, stored).value_or(engine::DateTime{});
+int32_t DataController::getXpForLevel(float lvl) {
+    return truncateToInt(static_cast<float>(getMaxXpForLevel(lvl)) * (lvl - std::floor(lvl)));
 }
 
-void DataController::writeDate(const PlayerKeys::PrefKey<PlayerKeys::Date>& key, const engine::DateTime& value) {
-    PlayerKeys::prefs().setString(std::string(key.key), formatDate(key.fallback.form, value));
+int32_t DataController::playerXP() { return getXpForLevel(level()); }
+
+void DataController::addXP(int32_t xp) {
+    float l = level();
+    if (!std::isfinite(l)) {
+        engine::Debug::LogWarning("DataController: stored level is not a number, " + std::to_string(xp) +
+                                  " XP not added");
+        return;
+    }
+    int32_t max = 0;
+    int32_t in = 0;
+    auto measure = [&] {
+        max = getMaxXpForLevel(l);
+        in = getXpForLevel(l);
+        // A fraction that rounds to a full level is the start of the next one.
+        if (in == max) {
+            l = engine::roundHalfEven(l);
+            max = getMaxXpForLevel(l);
+            in = getXpForLevel(l);
+        }
+    };
+    measure();
+    int32_t rest = max - in;
+    while (xp > rest) {
+        xp -= rest;
+        const float next = l + static_cast<float>(rest) / static_cast<float>(max);
+        // Past the float's precision the level no longer moves; stop rather than spin.
+        if (next == l) break;
+        l = next;
+        measure();
+        rest = max - in;
+    }
+    if (xp >= 1) l += static_cast<float>(xp) / static_cast<float>(max);
+    setLevel(l);
 }
+
+// ---- VIP
+
+void DataController::addVipPoint(int32_t vp) {
+    const int32_t before = playerVipLevel();
+    setVipPoint(saturatingAdd(vipPoint(), vp));
+    if (playerVipLevel() > before) vipLevelChanged();
+}
+
+float DataController::getVipProgress() {
+    const int32_t points = vipPoint();
+    const auto& p = vipLevelPoints;
+    float r = static_cast<float>(points);
+    float sum = 0.0f;
+    // A part of no width (thresholds not ascending) counts as filled instead of dividing by 0.
+    auto part = [&](int32_t width) {
+        const float w = static_cast<float>(width);
+        sum += w > 0.0f ? std::min(r, w) / w : 1.0f;
+        r -= w;
+    };
+    if (points >= 0) part(p[0]);
+    for (size_t i = 1; i < p.size() && r > 0.0f; ++i) part(p[i] - p[i - 1]);
+    return r > 0.0f ? 1.0f : sum / 5.0f;
+}
+
+// ---- Interstitial pacing
+
+bool DataController::shouldDisplayInterstitials() {
+    const ApplicationController* app = ApplicationController::instance();
+    if (!app) {
+        engine::Debug::LogWarning("DataController: no application object with synced settings, no interstitial");
+        return false;
+    }
+    const SyncedData& settings = app->syncedData;
+    int32_t interval = settings.interstitialsMinInterval;
+    switch (Kestrona::Analytics::Analytics::GetGroupForABTest("interstitialInterval")) {
+        case 1: interval = settings.ABinterstitialsMinInterval_1; break;
+        case 2: interval = settings.ABinterstitialsMinInterval_2; break;
+        case 3: interval = settings.ABinterstitialsMinInterval_3; break;
+        case 4: interval = settings.ABinterstitialsMinInterval_4; break;
+        default: break;
+    }
+    engine::Debug::Log("interstitialTime : " + std::to_string(interval));
+
+    auto yes = [&] {
+        engine::Debug::Log("min play : " + std::to_string(settings.interstitialsMinPlay));
+        engine::Debug::Log("min interval : " + std::to_string(settings.interstitialsMinInterval));
+        return true;
+    };
+    // 64-bit, so a synced interval of any size cannot wrap the comparison.
+    const int64_t now = Utilities::currentTimestamp();
+    const int64_t last = lastInterstitialDisplayTime();
+    // A clock set back would otherwise hold every ad until it caught up with the stored time.
+    if (last > now) return yes();
+    if (last >= now - interval) return false;
+    if (playCount() <= settings.interstitialsMinPlay) return false;
+    return yes();
+}
+
+void DataController::recordInterstitialDisplay() {
+    setAdImpressions(adImpressions() + 1);
+    setLastInterstitialDisplayTime(Utilities::currentTimestamp());
+}
+
+// ---- Online season
 
 std::string DataController::GetMultiplayerStartDay() const {
     engine::DateTime today = localNow().date();
@@ -264,59 +155,84 @@ engine::DateTime DataController::multiplayerResetDate() const {
     return engine::Culture::parseShortDate(GetMultiplayerStartDay()).value_or(localNow().date());
 }
 
-// ---- Offers, purchases and feature counters
+// ---- Bikes owned and rented
 
-bool DataController::isOfferAppCompleted(const std::string& package) const {
-    // Whole entries only: a substring search made "com.a" count once "com.ab" was done.
-    if (package.empty()) return false;
-    const std::string text = read(PlayerKeys::offerAppCompleted);
-    std::string_view rest(text);
-    while (true) {
-        size_t sep = rest.find(':');
-        if (rest.substr(0, sep) == package) return true;
-        if (sep == std::string_view::npos) return false;
-        rest.remove_prefix(sep + 1);
+int32_t DataController::hoursLeftForFreeCar(const std::string& carModel) {
+    if (freeCarHoursLeft) return freeCarHoursLeft(carModel);
+    const auto key = PlayerKeys::carFree(carModel);
+    const int64_t until = read(key);
+    if (until == 0) return 0;
+    const int64_t now = engine::Clock::utcNow();
+    if (until >= now) return static_cast<int32_t>((until - now + 3599) / 3600);
+    PlayerKeys::prefs().deleteKey(key.key);
+    return 0;
+}
+
+int32_t DataController::getPurchasedCarCount() {
+    const ApplicationController* app = ApplicationController::instance();
+    if (!app) return 0;
+    return static_cast<int32_t>(
+        std::count_if(app->cars.begin(), app->cars.end(), [](const CarData& car) { return car.isPurchased(); }));
+}
+
+// ---- Game-service achievements and events
+
+DataController::GameService& DataController::gameService() {
+    static GameService service{&KestronaTools::PGS::IsSignedIn, &KestronaTools::PGS::IncrementEvent};
+    return service;
+}
+
+void DataController::setGameService(GameService service) { gameService() = std::move(service); }
+
+namespace {
+bool signedIn() {
+    const auto& s = DataController::gameService();
+    return s.IsSignedIn && s.IsSignedIn();
+}
+void incrementEvent(const std::string& eventId) {
+    const auto& s = DataController::gameService();
+    if (s.IncrementEvent) s.IncrementEvent(eventId, 1);
+}
+}  // namespace
+
+void DataController::reportWins(int32_t wins) {
+    const auto& ids = gameServiceIds;
+    if (wins >= 3) {
+        Achievements::prepareAchievementForUnlock(ids.threeWinsAchievement);
+        if (wins >= 10) {
+            Achievements::prepareAchievementForUnlock(ids.tenWinsAchievement);
+            if (wins >= 30) Achievements::prepareAchievementForUnlock(ids.thirtyWinsAchievement);
+        }
     }
+    Achievements::unlockPendingAchievements();
+    incrementEvent(ids.winsEvent);
 }
 
-void DataController::setOfferAppCompleted(const std::string& package) {
-    write(PlayerKeys::offerAppCompleted, read(PlayerKeys::offerAppCompleted) + ":" + package);
+void DataController::reportCarPurchase(const std::string&) {
+    if (!signedIn()) return;
+    const auto& ids = gameServiceIds;
+    incrementEvent(ids.bikePurchaseEvent);
+    DataController* store = instance();
+    if (store->getPurchasedCarCount() >= 3) Achievements::prepareAchievementForUnlock(ids.threeBikesAchievement);
+    if (store->getPurchasedCarCount() >= 5) Achievements::prepareAchievementForUnlock(ids.fiveBikesAchievement);
+    if (store->getPurchasedCarCount() >= 8) Achievements::prepareAchievementForUnlock(ids.eightBikesAchievement);
+    Achievements::unlockPendingAchievements();
 }
 
-bool DataController::isOfferAppStarted(const std::string& package) const {
-    return read(PlayerKeys::offerAppStarted(package));
-}
-void DataController::setOfferAppStarted(const std::string& package, bool started) {
-    write(PlayerKeys::offerAppStarted(package), started);
-}
+// ---- Device identifier
 
-bool DataController::isPromotionPromoted(const std::string& id) const {
-    return read(PlayerKeys::promotionPromoted(id));
-}
-void DataController::setPromotionPromoted(const std::string& id, bool isPromoted) {
-    write(PlayerKeys::promotionPromoted(id), isPromoted);
-}
-
-std::optional<std::string> DataController::getPriceOf(const std::string& sku) const {
-    auto key = PlayerKeys::skuPrice(sku);
-    if (!PlayerKeys::prefs().hasKey(key.key)) return std::nullopt;
-    return read(key);
-}
-
-void DataController::setPriceOf(const std::string& sku, const std::string& price) {
-    write(PlayerKeys::skuPrice(sku), price);
-}
-
-void DataController::addPurchasedSKU(const std::string& sku) {
-    std::string text = read(PlayerKeys::purchasedSKUS);
-    write(PlayerKeys::purchasedSKUS, text.empty() ? sku : text + "|" + sku);
-}
-
-// ---- Online season
-
-bool DataController::isMultiPlayerRewardCollected(const std::string& reward) const {
-    return read(PlayerKeys::multiPlayerReward(reward));
-}
-void DataController::SetMultiPlayerRewardCollected(const std::string& reward, bool isCollected) {
-    write(PlayerKeys::multiPlayerReward(reward), isCollected);
+std::string DataController::deviceUniqueIdentifier() {
+    std::string id = read(PlayerKeys::deviceUniqueIdentifier);
+    if (!id.empty()) return id;
+    // Drawn from 64 cryptographic random bits: numbers from 100 to 999999 gave a few thousand
+    // installations the same identifier, and the game server tells players apart by it.
+    uint64_t n = 0;
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(&n), sizeof n) != 1) {
+        engine::Debug::LogError("DataController: no cryptographic random bytes for the device identifier");
+        std::random_device device;
+        n = (uint64_t{device()} << 32) ^ device();
+    }
+    id = Utilities::md5("DUID" + std::to_string(n));
+    write(PlayerKeys::deviceUniqueIdentifier, id);
+    return id;
 }

@@ -243,6 +243,7 @@ public:
     // Replaces the loaded scene at the end of the frame; surviving objects stay.
     static void LoadScene(const std::string& name);
     // Loads at once; false (with one log line naming the file and place) when the file is bad.
+    // For start-up and tests: game code asks with LoadScene, which waits for the frame's end.
     static bool loadSceneNow(const std::string& name);
     static const std::string& activeSceneName();
     static bool loadPending();

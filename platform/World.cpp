@@ -96,8 +96,10 @@ void World::runStarts() {
 }
 
 void World::runUpdates() {
+    // Components added during the pass wait for the next frame; the list may also shrink if a
+    // scene is replaced at once from inside an update.
     size_t n = components.size();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n && i < components.size(); ++i) {
         Component* c = components[i].get();
         if (c && c->live_ && c->started_) c->update();
     }
@@ -105,7 +107,7 @@ void World::runUpdates() {
 
 void World::runLateUpdates() {
     size_t n = components.size();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n && i < components.size(); ++i) {
         Component* c = components[i].get();
         if (c && c->live_ && c->started_) c->lateUpdate();
     }

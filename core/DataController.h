@@ -15,6 +15,7 @@
 namespace engine {
 class FieldReader;
 }
+struct GameSnapshotData;
 
 // The player's persistent state. Every value lives in the preference store under its key of
 // core/PlayerKeys.h; only the balances, the XP level, the VIP points, a few timers and ids and
@@ -121,6 +122,17 @@ public:
 
     void awake() override;
     void readFields(engine::FieldReader& r) override;
+
+    // Replaces the whole player state by a cloud snapshot: every key of the preference store is
+    // deleted and the record's fields are written back; the current race selection returns to
+    // Village, Day, Racing and Oneway. The record is checked whole first against the ranges of its
+    // values and the loaded bike and race catalogues; a record that fails is rejected with one
+    // log line and nothing changes. Answers whether the state was replaced.
+    bool LoadGame(const GameSnapshotData& snapshotData);
+    // Resets the game: every key is deleted except the offer flags, the completed app offers,
+    // the push ids, the server identity, the VIP points, the effective custom-race lock and the
+    // first-launch version, which are written back. Raises no event.
+    void clearAll();
 
     // The local time stamp: seconds from 1970-01-01 00:00 to the local date and time read as UTC.
     static int32_t currentTimestamp();
@@ -475,6 +487,9 @@ private:
     static int32_t saturatingAdd(int32_t value, int64_t change);
     void resetCaches();
     static void resetClassCaches();
+    // After a restore or reset the store object outlives the scene load that follows, so the
+    // values it kept from before must be read again.
+    void dropKeptValues();
 
     int32_t pushID(size_t i);
     void setPushID(size_t i, int32_t value);

@@ -1,0 +1,859 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/ApplicationController.h"
+#include "core/DataController.h"
+#include "core/DataControllerFixture.h"
+#include "core/RacingController.h"
+#include "core/SnapshotData.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+
+namespace {
+
+using OrderedJson = nlohmann::ordered_json;
+
+// A memory store that knows its keys and counts every change, so a test can compare whole
+// stores and prove that a rejected snapshot wrote nothing.
+class RecordingStore final : public engine::PreferenceStore {
+public:
+    size_t mutations = 0;
+
+    bool hasKey(const std::string& key) const override { return inner_->hasKey(key); }
+    void deleteKey(const std::string& key) override {
+        ++mutations;
+        kinds_.erase(key);
+        inner_->deleteKey(key);
+    }
+    void deleteAll() override {
+        ++mutations;
+        kinds_.clear();
+        inner_->deleteAll();
+    }
+    int32_t getInt(const std::string& key, int32_t d) const override { return inner_->getInt(key, d); }
+    float getFloat(const std::string& key, float d) const override { return inner_->getFloat(key, d); }
+    bool getBool(const std::string& key, bool d) const override { return inner_->getBool(key, d); }
+    std::string getString(const std::string& key, const std::string& d) const override {
+        return inner_->getString(key, d);
+    }
+    std::vector<int32_t> getIntList(const std::string& key) const override { return inner_->getIntList(key); }
+    std::string getProtectedString(const std::string& key, const std::string& d) const override {
+        return inner_->getProtectedString(key, d);
+    }
+    void setInt(const std::string& key, int32_t v) override { put(key, Kind::Int, [&] { inner_->setInt(key, v); }); }
+    void setFloat(const std::string& key, float v) override {
+        put(key, Kind::Float, [&] { inner_->setFloat(key, v); });
+    }
+    void setBool(const std::string& key, bool v) override { put(key, Kind::Bool, [&] { inner_->setBool(key, v); }); }
+    void setString(const std::string& key, const std::string& v) override {
+        put(key, Kind::Text, [&] { inner_->setString(key, v); });
+    }
+    void setIntList(const std::string& key, const std::vector<int32_t>& v) override {
+        put(key, Kind::List, [&] { inner_->setIntList(key, v); });
+    }
+    void setProtectedString(const std::string& key, const std::string& v) override {
+        put(key, Kind::Protected, [&] { inner_->setProtectedString(key, v); });
+    }
+    uint64_t accessCount() const override { return inner_->accessCount(); }
+
+    // Every stored key with its kind and value as text.
+    std::map<std::string, std::string> contents() const {
+        std::map<std::string, std::string> out;
+        for (const auto& [key, kind] : kinds_) {
+            switch (kind) {
+                case Kind::Int: out[key] = "int " + std::to_string(getInt(key, 0)); break;
+                case Kind::Float: out[key] = "float " + std::to_string(getFloat(key, 0)); break;
+                case Kind::Bool: out[key] = getBool(key, false) ? "bool true" : "bool false"; break;
+                case Kind::Text: out[key] = "text '" + getString(key, "") + "'"; break;
+                case Kind::List: {
+                    std::string items;
+                    for (int32_t i : getIntList(key)) items += std::to_string(i) + ",";
+                    out[key] = "list " + items;
+                    break;
+                }
+                case Kind::Protected: out[key] = "protected '" + getProtectedString(key, "") + "'"; break;
+            }
+        }
+        return out;
+    }
+    std::set<std::string> keys() const {
+        std::set<std::string> out;
+        for (const auto& [key, kind] : kinds_) out.insert(key);
+        return out;
+    }
+
+private:
+    enum class Kind { Int, Float, Bool, Text, List, Protected };
+    void put(const std::string& key, Kind kind, const std::function<void()>& write) {
+        ++mutations;
+        kinds_[key] = kind;
+        write();
+    }
+    std::unique_ptr<engine::PreferenceStore> inner_ = engine::PlayerPrefs::makeMemoryStore();
+    std::map<std::string, Kind> kinds_;
+};
+
+constexpr std::array<const char*, 3> kBikes{"kestrel", "marauder", "vesper"};
+// Races per map, by LevelType value.
+constexpr std::array<int, 7> kRaces{5, 5, 4, 4, 3, 3, 3};
+constexpr std::array<LevelType, 7> kMaps{LevelType::Village, LevelType::Desert,  LevelType::City,  LevelType::Winter,
+                                         LevelType::Winter2, LevelType::City2,   LevelType::Desert2};
+
+// The keys the snapshot carries with a fixed name; played() writes every one of them.
+const std::vector<std::string> kRestoredKeys{
+    "name", "playerCountry", "playerLevel", "coins", "ticketCount", "currentMissionId", "playerVipPoint", "user_id",
+    "firstlaunch_check_version", "offerRateComplete", "offerFBComplete", "offerTwitterComplete",
+    "offerGoogleComplete", "offerApp", "customizableModeIsLocked", "lastSelectedCarModel", "tutorialControls",
+    "tutorialHighSpeed", "tutorialFrontLift", "tutorialNitro", "scenarioVideo", "trainingScenario", "firstMotoBuy",
+    "firstRaceFromGarage", "trainingMap", "firstRaceFromMap", "trainingFreeMode", "trainingPoliceMode",
+    "racePoliceMode", "trainingCustomizableMode", "trainingOnlineMode", "trainingCaseOpen", "trainingPolice",
+    "trainingUpgrade", "trainingFinalRace", "trainingTheEnd", "tutorialGangSelect", "tutorialStep",
+    "Village_currentRace", "Desert_currentRace", "City_currentRace", "Winter_currentRace", "Winter2_currentRace",
+    "City2_currentRace", "Desert2_currentRace", "Village_race1_bonus", "Village_race4_bonus", "Desert_race3_bonus",
+    "carPurchased_marauder", "missCollect3", "missCollect7", "missCollect8"};
+
+const std::vector<std::string> kKeptByReset{
+    "firstlaunch_check_version", "offerRateComplete", "offerFBComplete", "offerTwitterComplete", "offerGoogleComplete",
+    "offerApp", "pushID1", "pushID2", "pushID3", "pushID4", "pushID5", "user_id", "pass", "playerVipPoint",
+    "customizableModeIsLocked"};
+
+// One of every group the reset and the restore wipe, each written by played().
+const std::vector<std::string> kWiped{
+    "coins", "ticketCount", "playerLevel", "name", "currentMissionId", "sfx", "sensitivity", "cameraMode",
+    "carPurchased_marauder", "carFree_vesper", "carMaxSpeed_marauder", "carItems_marauder_color",
+    "Village_currentRace", "Desert_race3_bonus", "Village_Night_Unlocked", "tutorialControls", "tutorialStep",
+    "missCollect7", "trainingOnlineModeMap", "cointransactions", "launchCount", "deviceUniqueIdentifier",
+    "installTimeStamp", "settings", "RaceConfigs", "godMod", "analytics_udid"};
+
+const char* const kRejected = "Cloud snapshot rejected, nothing restored:";
+
+class DataControllerRestoreTest : public DataControllerFixture {
+protected:
+    void SetUp() override {
+        DataControllerFixture::SetUp();
+        savedStatics_ = {ApplicationController::currentGameType, ApplicationController::currentLevelType,
+                         ApplicationController::currentWeatherType, ApplicationController::currentLaneType};
+        DataController::onCarPurchased = nullptr;
+        DataController::onWinsWritten = nullptr;
+        makeCatalogues();
+        freshStore();
+    }
+    void TearDown() override {
+        ApplicationController::currentGameType = savedStatics_.game;
+        ApplicationController::currentLevelType = savedStatics_.level;
+        ApplicationController::currentWeatherType = savedStatics_.weather;
+        ApplicationController::currentLaneType = savedStatics_.lane;
+        DataControllerFixture::TearDown();
+    }
+
+    static void makeCatalogues() {
+        auto* app = engine::GameObject::create("ApplicationController")->AddComponent<ApplicationController>();
+        for (const char* model : kBikes) {
+            CarData car;
+            car.model = model;
+            app->cars.push_back(car);
+        }
+        auto* races = engine::GameObject::create("RacingController")->AddComponent<RacingController>();
+        for (LevelType level : kMaps) {
+            Maps map;
+            map.name = enumName(level);
+            map.levelType = level;
+            map.races.resize(static_cast<size_t>(kRaces[static_cast<size_t>(toInt(level))]));
+            for (size_t i = 0; i < map.races.size(); ++i) map.races[i].id = static_cast<int32_t>(i);
+            races->maps.push_back(map);
+        }
+    }
+
+    // A new empty store with a store object that has read nothing from it.
+    RecordingStore& freshStore() {
+        auto store = std::make_unique<RecordingStore>();
+        store_ = store.get();
+        engine::PlayerPrefs::setStore(std::move(store));
+        DataController::resetInstance();
+        return *store_;
+    }
+
+    static void moveSelectionAway() {
+        ApplicationController::currentGameType = GameType::Police;
+        ApplicationController::currentLevelType = LevelType::Desert;
+        ApplicationController::currentWeatherType = WeatherType::Night;
+        ApplicationController::currentLaneType = LaneType::Twoway;
+    }
+    static bool selectionIsDefault() {
+        return ApplicationController::currentGameType == GameType::Racing &&
+               ApplicationController::currentLevelType == LevelType::Village &&
+               ApplicationController::currentWeatherType == WeatherType::Day &&
+               ApplicationController::currentLaneType == LaneType::Oneway;
+    }
+
+    // A player some way into the game, with a value under every kind of key.
+    void played() {
+        DataController& d = dc();
+        d.setPlayerName("Rhea");
+        d.setPlayerCountry("PT");
+        d.setLevel(7.25f);
+        d.addCoins(1234, CoinTransactionType::QUEST);
+        d.setTickets(9);
+        d.setCurrentMissionId(12);
+        d.setVipPoint(60);
+        d.setUser_id(4711);
+        d.setPass("s3cret");
+        prefs().setString("firstlaunch_check_version", "1.4.11");
+        d.setOfferRateCompleted(true);
+        d.setOfferFacebookCompleted(false);
+        d.setOfferTwitterCompleted(true);
+        d.setOfferSigninCompleted(true);
+        d.setOfferAppCompleted("com.orbit.app");
+        d.setCustomizableModeLocked(false);
+        d.setLastSelectedCarModel("marauder");
+        prefs().setBool("carPurchased_marauder", true);
+        d.setCarFreeUntil("vesper", static_cast<int32_t>(engine::Clock::utcNow()) + 7200);
+        d.increaseMaxSpeedUpgradeLevel("marauder");
+        d.setGarageItemPurchased("marauder", "color", 2);
+
+        d.setShouldDisplayTutorialForControls(false);
+        d.setShouldDisplayTutorialForHighSpeed(true);
+        d.setShouldDisplayTutorialForFrontLift(false);
+        d.setShouldDisplayTutorialForNitro(true);
+        d.setShouldDisplayScenarioVideo(false);
+        d.setShouldDisplayTrainerForScenario(false);
+        d.setShouldDisplayTrainerForFirstMotoBuy(true);
+        d.setShouldDisplayFirstRaceFromGarage(false);
+        d.setShouldDisplayTrainerForMap(true);
+        d.setShouldDisplayFirstRaceFromMap(true);
+        d.setShouldDisplayTrainerForFreeMode(false);
+        d.setShouldDisplayTrainerForPoliceMode(true);
+        d.setShouldDisplayRaceForPoliceMode(true);
+        d.setShouldDisplayTrainerForCustomizableMode(false);
+        d.setShouldDisplayTrainerForOnlineMode(true);
+        d.setShouldDisplayTrainerForCaseOpen(false);
+        d.setShouldDisplayTrainerForPolice(true);
+        d.setShouldDisplayTrainerForUpgrade(false);
+        d.setShouldDisplayTrainerForFinalRace(true);
+        d.setShouldDisplayTrainerForTheEnd(false);
+        d.setShouldDisplayTutorialForGangSelect(false);
+        d.setShouldDisplayTutorialForOnlineModeMap(true);
+        prefs().setInt("tutorialStep", 5);
+        prefs().setBool("missCollect3", true);
+        prefs().setBool("missCollect7", true);
+        prefs().setBool("missCollect8", false);
+
+        const std::array<int32_t, 7> progress{5, 4, 0, -1, -1, -1, -1};
+        for (LevelType map : kMaps) d.setCurrentRaceIdForLevel(map, progress[static_cast<size_t>(toInt(map))]);
+        d.setRaceBonusState(LevelType::Village, 1, true);
+        d.setRaceBonusState(LevelType::Village, 4, true);
+        d.setRaceBonusState(LevelType::Desert, 3, true);
+        d.unlockWeatherForLevel(LevelType::Village, WeatherType::Night);
+
+        d.setSfxVolume(0.3f);
+        d.setSensitivity(2.0f);
+        d.setCameraMode(CameraMode::TOP);
+        d.setPushID1(101);
+        d.setPushID2(102);
+        d.setPushID3(103);
+        d.setPushID4(104);
+        d.setPushID5(105);
+        DataController::setLaunchCount(3);
+        DataController::deviceUniqueIdentifier();
+        prefs().setString("settings", "{}");
+        prefs().setString("RaceConfigs", "[]");
+        prefs().setInt("godMod", 1);
+        prefs().setString("analytics_udid", "u-1");
+    }
+
+    // The record as the settings panel fills it from the store.
+    static GameSnapshotData snapshotOf(DataController& d) {
+        GameSnapshotData s;
+        s.UserID = d.user_id();
+        s.PlayerName = d.playerName();
+        s.Country = d.playerCountry();
+        s.Level = d.level();
+        s.Coins = d.coins();
+        s.Tickets = d.tickets();
+        s.CurrentMissionID = d.currentMissionId();
+        s.VipPoint = d.vipPoint();
+        s.FirstLaunchVersion = prefs().getString("firstlaunch_check_version", "");
+        s.OfferRateCompleted = d.offerRateCompleted();
+        s.OfferFacebookCompleted = d.offerFacebookCompleted();
+        s.OfferTwitterCompleted = d.offerTwitterCompleted();
+        s.OfferSigninCompleted = d.offerSigninCompleted();
+        s.OfferAppCompleted = d.offerAppCompleted();
+        s.CustomizableModeLocked = d.customizableModeLocked();
+        s.LastSelectedCarModel = d.lastSelectedCarModel();
+        for (const char* model : kBikes) s.purchasedCars.emplace_back(model, d.isCarPurchased(model));
+        for (int32_t id = 1; id <= 100; ++id)
+            s.collectedMissions[id] = prefs().getBool("missCollect" + std::to_string(id), false);
+        std::map<LevelType, int32_t> races;
+        for (LevelType map : kMaps) races[map] = d.getCurrentRaceIdForLevel(map);
+        s.currentRaceIdByLevel = races;
+        for (LevelType map : kMaps) {
+            if (d.getCurrentRaceIdForLevel(map) < 1) continue;
+            for (int32_t race = 0; race < kRaces[static_cast<size_t>(toInt(map))]; ++race) {
+                const std::string key = enumName(map) + "_race" + std::to_string(race) + "_bonus";
+                if (d.getRaceBonusState(map, race)) s.raceBonusStateByLevel.emplace_back(key, true);
+            }
+        }
+        s.shouldDisplayTutorialForControls = d.shouldDisplayTutorialForControls();
+        s.shouldDisplayTutorialForHighSpeed = d.shouldDisplayTutorialForHighSpeed();
+        s.shouldDisplayTutorialForFrontLift = d.shouldDisplayTutorialForFrontLift();
+        s.shouldDisplayTutorialForNitro = d.shouldDisplayTutorialForNitro();
+        s.shouldDisplayScenarioVideo = DataController::shouldDisplayScenarioVideo();
+        s.shouldDisplayTrainerForScenario = d.shouldDisplayTrainerForScenario();
+        s.shouldDisplayTrainerForFirstMotoBuy = d.shouldDisplayTrainerForFirstMotoBuy();
+        s.shouldDisplayFirstRaceFromGarage = d.shouldDisplayFirstRaceFromGarage();
+        s.shouldDisplayTrainerForMap = d.shouldDisplayTrainerForMap();
+        s.shouldDisplayFirstRaceFromMap = d.shouldDisplayFirstRaceFromMap();
+        s.shouldDisplayTrainerForFreeMode = d.shouldDisplayTrainerForFreeMode();
+        s.shouldDisplayTrainerForPoliceMode = d.shouldDisplayTrainerForPoliceMode();
+        s.shouldDisplayRaceForPoliceMode = d.shouldDisplayRaceForPoliceMode();
+        s.shouldDisplayTrainerForCustomizableMode = d.shouldDisplayTrainerForCustomizableMode();
+        s.shouldDisplayTrainerForOnlineMode = d.shouldDisplayTrainerForOnlineMode();
+        s.shouldDisplayTrainerForCaseOpen = d.shouldDisplayTrainerForCaseOpen();
+        s.shouldDisplayTrainerForPolice = d.shouldDisplayTrainerForPolice();
+        s.shouldDisplayTrainerForUpgrade = d.shouldDisplayTrainerForUpgrade();
+        s.shouldDisplayTrainerForFinalRace = d.shouldDisplayTrainerForFinalRace();
+        s.shouldDisplayTrainerForTheEnd = d.shouldDisplayTrainerForTheEnd();
+        s.shouldDisplayTutorialForGangSelect = d.shouldDisplayTutorialForGangSelect();
+        s.shouldDisplayTrainerForFreeMod = s.shouldDisplayTrainerForFreeMode;
+        s.controlTutorialStpes = prefs().getInt("tutorialStep", 1);
+        return s;
+    }
+
+    // What the settings panel's reset action does with a loaded snapshot's text.
+    static bool restore(const std::string& text) {
+        auto record = GameSnapshotData::fromJson(text);
+        return record && dc().LoadGame(*record);
+    }
+
+    // A valid snapshot of a played game as an editable JSON object.
+    OrderedJson playedSnapshot() {
+        played();
+        return OrderedJson::parse(snapshotOf(dc()).toJson());
+    }
+
+    RecordingStore* store_ = nullptr;
+
+private:
+    struct Statics {
+        GameType game;
+        LevelType level;
+        WeatherType weather;
+        LaneType lane;
+    } savedStatics_{};
+};
+
+// Counts every change event of the store while it lives.
+struct EventCounts {
+    std::map<std::string, int> raised;
+    std::vector<std::string> cars;
+    Subscription<> coins{DataController::coinsChanged, [this] { ++raised["coins"]; }};
+    Subscription<> tickets{DataController::ticketsChanged, [this] { ++raised["tickets"]; }};
+    Subscription<> level{DataController::levelChanged, [this] { ++raised["level"]; }};
+    Subscription<> vip{DataController::vipLevelChanged, [this] { ++raised["vip"]; }};
+    Subscription<float> sfx{DataController::sfxVolumeChanged, [this](float) { ++raised["sfx"]; }};
+    Subscription<float> music{DataController::musicVolumeChanged, [this](float) { ++raised["music"]; }};
+    Subscription<float> sensitivity{DataController::sensitivityChanged, [this](float) { ++raised["sensitivity"]; }};
+    Subscription<> control{DataController::controlChanged, [this] { ++raised["control"]; }};
+    Subscription<> acceleration{DataController::accelerationChanged, [this] { ++raised["acceleration"]; }};
+    Subscription<> camera{DataController::cameraChanged, [this] { ++raised["camera"]; }};
+    Subscription<bool> speedUnit{DataController::speedUnitChanged, [this](bool) { ++raised["speedUnit"]; }};
+    Subscription<> name{DataController::playerNameChanged, [this] { ++raised["name"]; }};
+    Subscription<int32_t> quality{DataController::qualityChanged, [this](int32_t) { ++raised["quality"]; }};
+    Subscription<const std::string&> car{DataController::carChanged, [this](const std::string& m) {
+                                             ++raised["car"];
+                                             cars.push_back(m);
+                                         }};
+    int total() const {
+        int n = 0;
+        for (const auto& [event, count] : raised) n += count;
+        return n;
+    }
+};
+
+}  // namespace
+
+// ---- Restore
+
+TEST_F(DataControllerRestoreTest, ASnapshotRestoresTheSameProgressIntoAFreshStore) {
+    played();
+    const std::string text = snapshotOf(dc()).toJson();
+    const auto before = store_->contents();
+    RecordingStore& fresh = freshStore();
+
+    ASSERT_TRUE(restore(text));
+
+    const auto after = fresh.contents();
+    for (const std::string& key : kRestoredKeys) {
+        ASSERT_TRUE(before.count(key)) << key << " was not set up";
+        EXPECT_EQ(after.count(key) ? after.at(key) : "absent", before.at(key)) << key;
+    }
+    // Every bike and mission of the record is written, and nothing the record does not carry.
+    std::set<std::string> expected(kRestoredKeys.begin(), kRestoredKeys.end());
+    for (const char* model : kBikes) expected.insert(std::string("carPurchased_") + model);
+    for (int id = 1; id <= 100; ++id) expected.insert("missCollect" + std::to_string(id));
+    EXPECT_EQ(fresh.keys(), expected);
+    EXPECT_EQ(after.at("missCollect50"), "bool false");
+    EXPECT_EQ(after.at("carPurchased_kestrel"), "bool false");
+    // A bike rented when the snapshot was made comes back bought.
+    EXPECT_EQ(after.at("carPurchased_vesper"), "bool true");
+    EXPECT_EQ(dc().coins(), 29234);
+    EXPECT_FLOAT_EQ(dc().level(), 7.25f);
+}
+
+TEST_F(DataControllerRestoreTest, RestoreWipesEveryOtherKeyIncludingThePassword) {
+    OrderedJson snapshot = playedSnapshot();
+    for (const std::string& key : kWiped) ASSERT_TRUE(prefs().hasKey(key)) << key << " was not set up";
+    ASSERT_TRUE(prefs().hasKey("pass"));
+
+    ASSERT_TRUE(restore(snapshot.dump()));
+
+    for (const std::string& key : kWiped) {
+        const bool restored = std::find(kRestoredKeys.begin(), kRestoredKeys.end(), key) != kRestoredKeys.end();
+        EXPECT_EQ(prefs().hasKey(key), restored) << key;
+    }
+    EXPECT_FALSE(prefs().hasKey("pass"));
+    EXPECT_FALSE(dc().shouldDisplayTutorialForOnlineModeMap());
+}
+
+TEST_F(DataControllerRestoreTest, KeptValuesAreReadAgainAfterTheRestore) {
+    OrderedJson snapshot = playedSnapshot();
+    snapshot["Coins"] = 500;
+    // Read now, so the store object keeps them.
+    ASSERT_EQ(dc().coins(), 29234);
+    ASSERT_FLOAT_EQ(dc().sfxVolume(), 0.3f);
+    ASSERT_EQ(DataController::launchCount(), 3);
+
+    ASSERT_TRUE(restore(snapshot.dump()));
+
+    EXPECT_EQ(dc().coins(), 500);
+    // A later coin change builds on the restored balance, not the one kept from before.
+    EXPECT_EQ(dc().addCoins(10, CoinTransactionType::QUEST), 510);
+    EXPECT_EQ(DataController::launchCount(), 0);
+    EXPECT_EQ(dc().pushID1(), 0);
+    // Every setting reads its default again.
+    EXPECT_FLOAT_EQ(dc().sfxVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(dc().musicVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(dc().sensitivity(), 6.0f);
+    EXPECT_EQ(dc().cameraMode(), CameraMode::HOOD);
+    EXPECT_EQ(dc().controlMode(), ControlMode::GYRO);
+    EXPECT_EQ(dc().accelerationMode(), AccelerationMode::MANUEL);
+    EXPECT_TRUE(dc().trafficDirRight());
+    EXPECT_TRUE(dc().speedUnitKMH());
+}
+
+TEST_F(DataControllerRestoreTest, RestoreRaisesOnlyItsFourEvents) {
+    struct Case {
+        const char* name;
+        float keptLevel;  // 0: the level is unread when the restore runs
+        float snapshotLevel;
+        int levelRaised;
+    };
+    const Case cases[] = {
+        {"rising past the unread default", 0.0f, 7.25f, 1},
+        {"below the level kept from before", 9.0f, 7.25f, 0},
+        {"the default level itself", 0.0f, 1.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderedJson snapshot = playedSnapshot();
+        snapshot["Level"] = c.snapshotLevel;
+        freshStore();
+        if (c.keptLevel > 0) {
+            dc().setLevel(c.keptLevel);
+            dc().level();
+        }
+        EventCounts events;
+
+        ASSERT_TRUE(restore(snapshot.dump()));
+
+        EXPECT_EQ(events.raised["name"], 1);
+        EXPECT_EQ(events.raised["level"], c.levelRaised);
+        EXPECT_EQ(events.raised["tickets"], 1);
+        EXPECT_EQ(events.raised["car"], 1);
+        EXPECT_EQ(events.cars, std::vector<std::string>{"marauder"});
+        EXPECT_EQ(events.total(), 3 + c.levelRaised);
+    }
+}
+
+TEST_F(DataControllerRestoreTest, RestoreLogsTheBikesItWrites) {
+    OrderedJson snapshot = playedSnapshot();
+    engine::Debug::clear();
+
+    ASSERT_TRUE(restore(snapshot.dump()));
+
+    std::vector<std::string> lines;
+    for (const auto& line : engine::Debug::lines())
+        if (line.text.rfind("Moto", 0) == 0) lines.push_back(line.text);
+    const std::vector<std::string> expected{"Motoooooooooooooooo", "Moto : kestrel  false", "Moto : marauder  true",
+                                            "Moto : vesper  true"};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(DataControllerRestoreTest, AMapMissingFromTheRaceIdsStartsAtRaceZero) {
+    OrderedJson snapshot = playedSnapshot();
+    snapshot["currentRaceIdByLevel"] = {{"0", 3}, {"3", -1}};
+
+    ASSERT_TRUE(restore(snapshot.dump()));
+
+    const std::map<LevelType, int32_t> expected{{LevelType::Village, 3}, {LevelType::Desert, 0},  {LevelType::City, 0},
+                                                {LevelType::Winter, -1}, {LevelType::Winter2, 0}, {LevelType::City2, 0},
+                                                {LevelType::Desert2, 0}};
+    for (const auto& [map, id] : expected) EXPECT_EQ(dc().getCurrentRaceIdForLevel(map), id) << enumName(map);
+    EXPECT_FALSE(engine::Debug::contains("Error getting currentRaceId"));
+}
+
+TEST_F(DataControllerRestoreTest, ARecordWithoutRaceIdsLocksEveryMapAndSaysSoPerMap) {
+    for (bool asNull : {false, true}) {
+        SCOPED_TRACE(asNull ? "null" : "missing");
+        OrderedJson snapshot = playedSnapshot();
+        if (asNull)
+            snapshot["currentRaceIdByLevel"] = nullptr;
+        else
+            snapshot.erase("currentRaceIdByLevel");
+        engine::Debug::clear();
+
+        ASSERT_TRUE(restore(snapshot.dump()));
+
+        std::vector<std::string> lines;
+        for (const auto& line : engine::Debug::lines())
+            if (line.text.rfind("Error getting", 0) == 0) lines.push_back(line.text);
+        std::vector<std::string> expected;
+        for (LevelType map : kMaps) {
+            EXPECT_EQ(dc().getCurrentRaceIdForLevel(map), -1) << enumName(map);
+            expected.push_back("Error getting currentRaceId for map:" + enumName(map));
+        }
+        EXPECT_EQ(lines, expected);
+    }
+}
+
+TEST_F(DataControllerRestoreTest, BonusKeysRestoreWithOrWithoutTheirEnding) {
+    for (const char* key : {"Desert_race3_bonus", "Desert_race3"}) {
+        SCOPED_TRACE(key);
+        OrderedJson snapshot = playedSnapshot();
+        snapshot["raceBonusStateByLevel"] = {{key, true}};
+
+        ASSERT_TRUE(restore(snapshot.dump()));
+
+        EXPECT_TRUE(dc().getRaceBonusState(LevelType::Desert, 3));
+        EXPECT_FALSE(dc().getRaceBonusState(LevelType::Village, 1));
+        EXPECT_FALSE(prefs().hasKey("Desert_race3_bonus_bonus"));
+    }
+}
+
+TEST_F(DataControllerRestoreTest, RecordsMissingTheirOptionalMapsStillRestoreWhole) {
+    OrderedJson snapshot = playedSnapshot();
+    snapshot.erase("purchasedCars");
+    snapshot["collectedMissions"] = nullptr;
+    snapshot.erase("raceBonusStateByLevel");
+    snapshot.erase("shouldDisplayTrainerForFreeMod");
+
+    ASSERT_TRUE(restore(snapshot.dump()));
+
+    EXPECT_EQ(dc().playerName(), "Rhea");
+    EXPECT_EQ(prefs().getInt("tutorialStep", 1), 5);
+    EXPECT_EQ(dc().getCurrentRaceIdForLevel(LevelType::Desert), 4);
+    EXPECT_FALSE(prefs().hasKey("carPurchased_marauder"));
+    EXPECT_TRUE(selectionIsDefault());
+}
+
+TEST_F(DataControllerRestoreTest, ValuesAtTheEdgeOfTheirRangesAreAccepted) {
+    struct Case {
+        const char* name;
+        std::function<void(OrderedJson&)> edit;
+    };
+    const Case cases[] = {
+        {"no coins and no tickets", [](OrderedJson& j) { j["Coins"] = 0; j["Tickets"] = 0; }},
+        {"largest balances", [](OrderedJson& j) { j["Coins"] = INT32_MAX; j["VipPoint"] = INT32_MAX; }},
+        {"first level", [](OrderedJson& j) { j["Level"] = 1; }},
+        {"highest level", [](OrderedJson& j) { j["Level"] = 4634.5; }},
+        {"first mission", [](OrderedJson& j) { j["CurrentMissionID"] = 1; }},
+        {"every mission won", [](OrderedJson& j) { j["CurrentMissionID"] = 101; }},
+        {"tutorial steps", [](OrderedJson& j) { j["controlTutorialStpes"] = 1; }},
+        {"tutorial done", [](OrderedJson& j) { j["controlTutorialStpes"] = 5; }},
+        {"locked and finished maps", [](OrderedJson& j) { j["currentRaceIdByLevel"] = {{"0", 5}, {"6", -1}}; }},
+        {"last mission collected", [](OrderedJson& j) { j["collectedMissions"] = {{"100", true}, {"1", false}}; }},
+        {"last race bonus", [](OrderedJson& j) { j["raceBonusStateByLevel"] = {{"Desert2_race2_bonus", true}}; }},
+        {"race zero bonus", [](OrderedJson& j) { j["raceBonusStateByLevel"] = {{"Village_race0", true}}; }},
+        {"no bike selected", [](OrderedJson& j) { j["LastSelectedCarModel"] = ""; }},
+        {"null texts", [](OrderedJson& j) { j["PlayerName"] = nullptr; j["FirstLaunchVersion"] = nullptr; }},
+        {"a member of a later edition", [](OrderedJson& j) { j["seasonPass"] = {{"tier", 3}}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderedJson snapshot = playedSnapshot();
+        c.edit(snapshot);
+        EXPECT_TRUE(restore(snapshot.dump()));
+        EXPECT_FALSE(engine::Debug::contains(kRejected));
+    }
+}
+
+TEST_F(DataControllerRestoreTest, AMalformedOrHostileSnapshotChangesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(OrderedJson&)> edit;  // unset: the text below is used as it stands
+        std::string text;
+    };
+    auto set = [](const char* key, OrderedJson value) {
+        return [key, value](OrderedJson& j) { j[key] = value; };
+    };
+    auto remove = [](const char* key) { return [key](OrderedJson& j) { j.erase(key); }; };
+    auto entry = [](const char* map, const char* key, OrderedJson value) {
+        return [map, key, value](OrderedJson& j) { j[map][key] = value; };
+    };
+    const Case cases[] = {
+        {"not JSON", nullptr, "{\"UserID\": 4"},
+        {"empty text", nullptr, ""},
+        {"an array", nullptr, "[]"},
+        {"a bare text", nullptr, "\"snapshot\""},
+        {"an empty object", nullptr, "{}"},
+        {"coins as text", set("Coins", "100")},
+        {"coins as a fraction", set("Coins", 1.5)},
+        {"coins past the int range", set("Coins", 2147483648LL)},
+        {"coins null", set("Coins", nullptr)},
+        {"level as text", set("Level", "7")},
+        {"name as a number", set("PlayerName", 7)},
+        {"offer flag as a number", set("OfferRateCompleted", 1)},
+        {"bikes as a list", set("purchasedCars", OrderedJson::array({"marauder"}))},
+        {"bike flag as text", entry("purchasedCars", "marauder", "yes")},
+        {"mission key not a number", entry("collectedMissions", "seven", true)},
+        {"mission key with a leading zero", entry("collectedMissions", "07", true)},
+        {"map number out of the enumeration", entry("currentRaceIdByLevel", "7", 0)},
+        {"map by name", entry("currentRaceIdByLevel", "Village", 0)},
+        {"race id as a flag", entry("currentRaceIdByLevel", "0", true)},
+        {"bonus state as a number", entry("raceBonusStateByLevel", "Village_race1_bonus", 1)},
+        {"a tutorial flag missing", remove("shouldDisplayTutorialForGangSelect")},
+        {"the tutorial step missing", remove("controlTutorialStpes")},
+        {"the user id missing", remove("UserID")},
+        {"negative coins", set("Coins", -1)},
+        {"negative tickets", set("Tickets", -5)},
+        {"negative VIP points", set("VipPoint", -1)},
+        {"negative user id", set("UserID", -1)},
+        {"level below the first", set("Level", 0.5)},
+        {"negative level", set("Level", -2.0)},
+        {"absurd level", set("Level", 1.0e9)},
+        {"mission zero", set("CurrentMissionID", 0)},
+        {"mission past the last", set("CurrentMissionID", 102)},
+        {"tutorial step zero", set("controlTutorialStpes", 0)},
+        {"tutorial step past the last", set("controlTutorialStpes", 6)},
+        {"an unknown bike", entry("purchasedCars", "ghostrider", true)},
+        {"an unknown selected bike", set("LastSelectedCarModel", "ghostrider")},
+        {"collected mission zero", entry("collectedMissions", "0", true)},
+        {"collected mission past the last", entry("collectedMissions", "101", true)},
+        {"race id below locked", entry("currentRaceIdByLevel", "0", -2)},
+        {"race id past every race won", entry("currentRaceIdByLevel", "0", 6)},
+        {"bonus on an unknown map", entry("raceBonusStateByLevel", "Atlantis_race1_bonus", true)},
+        {"bonus on a race the map lacks", entry("raceBonusStateByLevel", "City_race4_bonus", true)},
+        {"bonus with a negative race", entry("raceBonusStateByLevel", "Village_race-1_bonus", true)},
+        {"bonus with a leading zero", entry("raceBonusStateByLevel", "Village_race01", true)},
+        {"bonus ending twice", entry("raceBonusStateByLevel", "Village_race1_bonus_bonus", true)},
+        {"bonus map in other letter case", entry("raceBonusStateByLevel", "village_race1", true)},
+        {"a key that is no bonus key", entry("raceBonusStateByLevel", "coins", true)},
+        {"an overlong name", set("PlayerName", std::string(300, 'x'))},
+        {"an oversized text", set("padding", std::string(70000, ' '))},
+        {"a bike name made to split the log",
+         [](OrderedJson& j) { j["purchasedCars"]["ghost\nrider" + std::string(5000, 'x')] = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.text;
+        if (c.edit) {
+            OrderedJson snapshot = playedSnapshot();
+            c.edit(snapshot);
+            text = snapshot.dump();
+        } else {
+            played();
+        }
+        const auto before = store_->contents();
+        moveSelectionAway();
+        store_->mutations = 0;
+        engine::Debug::clear();
+        EventCounts events;
+
+        EXPECT_FALSE(restore(text));
+
+        EXPECT_EQ(store_->mutations, 0u);
+        EXPECT_EQ(store_->contents(), before);
+        EXPECT_EQ(events.total(), 0);
+        EXPECT_FALSE(selectionIsDefault());
+        ASSERT_EQ(engine::Debug::lines().size(), 1u);
+        const std::string& line = engine::Debug::lines()[0].text;
+        EXPECT_NE(line.find(kRejected), std::string::npos) << line;
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+        EXPECT_LT(line.size(), 200u) << line;
+    }
+}
+
+TEST_F(DataControllerRestoreTest, ARecordBuiltInCodeIsCheckedAsWell) {
+    played();
+    GameSnapshotData record = snapshotOf(dc());
+    record.Level = std::numeric_limits<float>::quiet_NaN();
+    store_->mutations = 0;
+
+    EXPECT_FALSE(dc().LoadGame(record));
+    EXPECT_EQ(store_->mutations, 0u);
+    EXPECT_EQ(engine::Debug::count(kRejected), 1u);
+}
+
+// ---- Reset
+
+TEST_F(DataControllerRestoreTest, ResetKeepsTheIdentityOffersAndNotificationsOnly) {
+    played();
+    const auto before = store_->contents();
+    for (const std::string& key : kWiped) ASSERT_TRUE(before.count(key)) << key << " was not set up";
+
+    dc().clearAll();
+
+    const auto after = store_->contents();
+    for (const std::string& key : kKeptByReset) {
+        ASSERT_TRUE(before.count(key)) << key << " was not set up";
+        EXPECT_EQ(after.count(key) ? after.at(key) : "absent", before.at(key)) << key;
+    }
+    EXPECT_EQ(store_->keys(), std::set<std::string>(kKeptByReset.begin(), kKeptByReset.end()));
+    // The password stays protected.
+    EXPECT_EQ(after.at("pass"), "protected 's3cret'");
+}
+
+TEST_F(DataControllerRestoreTest, AfterTheResetThePlayerStartsAgain) {
+    played();
+    // Read now, so the store object keeps them.
+    ASSERT_EQ(dc().coins(), 29234);
+    ASSERT_EQ(dc().tickets(), 9);
+    ASSERT_FLOAT_EQ(dc().sfxVolume(), 0.3f);
+
+    dc().clearAll();
+
+    EXPECT_EQ(dc().coins(), 28000);
+    EXPECT_EQ(dc().tickets(), 1);
+    EXPECT_FLOAT_EQ(dc().level(), 1.0f);
+    EXPECT_FLOAT_EQ(dc().sfxVolume(), 1.0f);
+    EXPECT_EQ(DataController::launchCount(), 0);
+    EXPECT_EQ(dc().getCurrentRaceIdForLevel(LevelType::Village), 0);
+    EXPECT_EQ(dc().getCurrentRaceIdForLevel(LevelType::Desert), -1);
+    EXPECT_TRUE(DataController::shouldDisplayScenarioVideo());
+    EXPECT_EQ(dc().vipPoint(), 60);
+    EXPECT_EQ(dc().user_id(), 4711);
+    EXPECT_EQ(dc().pass(), "s3cret");
+    EXPECT_EQ(dc().pushID5(), 105);
+    EXPECT_TRUE(dc().isOfferAppCompleted("com.orbit.app"));
+}
+
+TEST_F(DataControllerRestoreTest, ResetStoresTheCustomRaceLockAsItReads) {
+    struct Case {
+        int32_t vipLevel;
+        bool storedLock;
+        bool kept;
+    };
+    const Case cases[] = {{5, true, false}, {4, true, true}, {0, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("VIP level " + std::to_string(c.vipLevel));
+        vipLevelIs(c.vipLevel);
+        prefs().setBool("customizableModeIsLocked", c.storedLock);
+
+        dc().clearAll();
+
+        ASSERT_TRUE(prefs().hasKey("customizableModeIsLocked"));
+        EXPECT_EQ(prefs().getBool("customizableModeIsLocked", !c.kept), c.kept);
+    }
+}
+
+TEST_F(DataControllerRestoreTest, ResetWritesTheFirstLaunchVersionBackEvenWhenItWasNeverSet) {
+    dc().clearAll();
+
+    EXPECT_TRUE(prefs().hasKey("firstlaunch_check_version"));
+    EXPECT_EQ(prefs().getString("firstlaunch_check_version", "-"), "");
+}
+
+TEST_F(DataControllerRestoreTest, ResetRaisesNoEvent) {
+    played();
+    dc().coins();
+    dc().level();
+    EventCounts events;
+
+    dc().clearAll();
+
+    EXPECT_EQ(events.total(), 0);
+}
+
+// ---- Both
+
+TEST_F(DataControllerRestoreTest, BothPutTheRaceSelectionBackToItsDefaults) {
+    const std::pair<const char*, std::function<void()>> operations[] = {
+        {"restore", [this] { ASSERT_TRUE(restore(playedSnapshot().dump())); }},
+        {"reset", [] { dc().clearAll(); }},
+    };
+    for (const auto& [name, run] : operations) {
+        SCOPED_TRACE(name);
+        moveSelectionAway();
+        run();
+        EXPECT_TRUE(selectionIsDefault());
+    }
+}
+
+// ---- The record's JSON form
+
+TEST(GameSnapshotDataTest, MembersAreWrittenInFieldOrder) {
+    const std::vector<std::string> order{
+        "UserID", "PlayerName", "Country", "Level", "Coins", "Tickets", "CurrentMissionID", "VipPoint",
+        "FirstLaunchVersion", "OfferRateCompleted", "OfferFacebookCompleted", "OfferTwitterCompleted",
+        "OfferSigninCompleted", "OfferAppCompleted", "CustomizableModeLocked", "LastSelectedCarModel",
+        "purchasedCars", "collectedMissions", "currentRaceIdByLevel", "raceBonusStateByLevel",
+        "shouldDisplayTutorialForControls", "shouldDisplayTutorialForHighSpeed", "shouldDisplayTutorialForFrontLift",
+        "shouldDisplayTutorialForNitro", "shouldDisplayScenarioVideo", "shouldDisplayTrainerForScenario",
+        "shouldDisplayTrainerForFirstMotoBuy", "shouldDisplayFirstRaceFromGarage", "shouldDisplayTrainerForMap",
+        "shouldDisplayFirstRaceFromMap", "shouldDisplayTrainerForFreeMode", "shouldDisplayTrainerForPoliceMode",
+        "shouldDisplayRaceForPoliceMode", "shouldDisplayTrainerForCustomizableMode",
+        "shouldDisplayTrainerForOnlineMode", "shouldDisplayTrainerForCaseOpen", "shouldDisplayTrainerForPolice",
+        "shouldDisplayTrainerForUpgrade", "shouldDisplayTrainerForFinalRace", "shouldDisplayTrainerForTheEnd",
+        "shouldDisplayTutorialForGangSelect", "shouldDisplayTrainerForFreeMod", "controlTutorialStpes"};
+    const OrderedJson j = OrderedJson::parse(GameSnapshotData{}.toJson());
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, order);
+}
+
+TEST(GameSnapshotDataTest, TheLevelIsANumberWithAFraction) {
+    const std::pair<float, const char*> cases[] = {
+        {1.0f, "\"Level\":1.0,"}, {2.1f, "\"Level\":2.1,"}, {3.5f, "\"Level\":3.5,"}, {12.125f, "\"Level\":12.125,"}};
+    for (const auto& [level, written] : cases) {
+        GameSnapshotData s;
+        s.Level = level;
+        const std::string text = s.toJson();
+        EXPECT_NE(text.find(written), std::string::npos) << text;
+        auto back = GameSnapshotData::fromJson(text);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->Level, level);
+    }
+}
+
+TEST(GameSnapshotDataTest, MapsAreObjectsKeyedByTextAndReadBackTheSame) {
+    GameSnapshotData s;
+    s.purchasedCars = {{"vesper", true}, {"kestrel", false}};
+    s.collectedMissions = {{7, true}, {12, false}};
+    s.currentRaceIdByLevel = std::map<LevelType, int32_t>{{LevelType::Village, 5}, {LevelType::Desert2, -1}};
+    s.raceBonusStateByLevel = {{"Village_race3_bonus", true}};
+    const std::string text = s.toJson();
+    EXPECT_NE(text.find("\"purchasedCars\":{\"vesper\":true,\"kestrel\":false}"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"collectedMissions\":{\"7\":true,\"12\":false}"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"currentRaceIdByLevel\":{\"0\":5,\"6\":-1}"), std::string::npos) << text;
+
+    auto back = GameSnapshotData::fromJson(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->toJson(), text);
+
+    s.currentRaceIdByLevel.reset();
+    back = GameSnapshotData::fromJson(s.toJson());
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->currentRaceIdByLevel.has_value());
+}

@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/Event.h"
+#include "platform/Object.h"
+
+// Receives the publisher kit's rewarded-video answers as the text message "handleResult" to the
+// scene object "AdVedioCallBack". "1" marks the reward point; "2_" + ADid ends the video and
+// calls AdTrue with whether the reward point came; "0_" + ADid reports a failure and calls AdTrue
+// with the mark as it stands. Answers naming another video are ignored. Waking starts the kit.
+// One per run: it survives scene loads and a later copy removes itself when it wakes.
+class AdVedioCallBack final : public engine::Component {
+public:
+    static constexpr const char* kObjectName = "AdVedioCallBack";
+
+    engine::Event<bool> AdTrue;
+
+    // The AD id of the video last asked for, set by the asking screen.
+    int32_t ADid() const { return adId_; }
+    void setADid(int32_t id) { adId_ = id; }
+    bool playADSucced() const { return playADSucced_; }
+
+    // The receiver, stored when it wakes; none before.
+    static AdVedioCallBack* GetinstanceCallBack();
+
+    void awake() override;
+    void handleResult(const std::string& result);
+
+    static void resetStatics();
+
+private:
+    int32_t adId_ = 0;
+    bool playADSucced_ = false;
+    static inline engine::Handle<AdVedioCallBack> _instance;
+};

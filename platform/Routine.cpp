@@ -173,6 +173,7 @@ RoutineHandle Routines::start(Component* owner, Routine routine) {
     auto& s = sched();
     r->id = ++s.nextId;
     r->owner.reset(owner);
+    r->ownerRaw = owner;
     auto h = routine.release();
     h.promise().runner = r.get();
     r->stack.push_back(h);
@@ -188,7 +189,7 @@ void Routines::stop(const RoutineHandle& h) {
 
 void Routines::stopAll(const Component* owner) {
     for (auto& r : sched().runners)
-        if (!r->done && r->owner.get() == owner) r->destroyFrames();
+        if (!r->done && r->ownerRaw == owner) r->destroyFrames();
 }
 
 void Routines::resumeDue() {

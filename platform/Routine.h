@@ -62,6 +62,7 @@ enum class WaitKind { None, ScaledSeconds, RealSeconds, NextFrame, EndOfFrame, C
 struct RoutineRunner {
     uint64_t id = 0;
     engine::Handle<Component> owner;
+    const Component* ownerRaw = nullptr;  // still matches while the owner is being torn down
     std::vector<Routine::Handle> stack;  // outermost first; the last one is running or waiting
     WaitKind wait = WaitKind::None;
     double until = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -11,11 +12,23 @@
 #include "economy/FreeOfferData.h"
 #include "economy/Promotion.h"
 #include "online/MultiPlayerGameType.h"
+#include "platform/EnumNames.h"
 #include "platform/Event.h"
+#include "platform/Http.h"
+#include "platform/Random.h"
+#include "platform/Routine.h"
 
 namespace engine {
 class FieldReader;
 }
+
+// What a sync asks for; sent by name.
+enum class SyncType : int32_t { ALL = 0, USER = 1, SETTINGS = 2 };
+template <>
+struct EnumTraits<SyncType> {
+    static constexpr std::array<EnumEntry<SyncType>, 3> entries{
+        {{SyncType::ALL, "ALL"}, {SyncType::USER, "USER"}, {SyncType::SETTINGS, "SETTINGS"}}};
+};
 
 // The settings the game server controls. The application object holds one, whose starting
 // values come with the scene; the sync replaces them with the server's. The JSON object of the
@@ -66,9 +79,36 @@ public:
     static inline engine::Event<> skusChanged;
     static inline engine::Event<> userIDChanged;
 
+    static constexpr std::string_view kSettingsKey = "settings";
+    static constexpr std::string_view kSyncPath = "/cmd/sync";
+    static constexpr int32_t kSyncVersion = 46;
+    static constexpr float kSyncWaitSeconds = 0.5f;
+
     // Set once the stored copy has been applied; change events wait for it.
-    bool isReady() const { return _isReady; }
-    bool isSyncing() const { return _isSyncing; }
+    bool isReady() const { return _state.isReady; }
+    bool isSyncing() const { return _state.isSyncing; }
+
+    // At the application object's wake-up: applies the stored copy (unless the scene's
+    // versionCode is newer), then starts a full sync.
+    void Init();
+    // Queues one sync on the application object; it posts once no other sync runs. Only the
+    // application object's own record can sync, since the routine lives on that object.
+    void SyncWithWeb(SyncType syncType);
+    // Copies another record's values and raises the change events. Lists, records and texts
+    // are copied only when named in `present` (what the JSON carried); numbers and truth
+    // values always. Without `present`, every field counts as carried.
+    void SetValuesWithObject(const SyncedData& data);
+    void SetValuesWithObject(const SyncedData& data, const std::vector<std::string>& present);
+    // The sync request's fields, in the order the game server reads them.
+    static engine::WebForm FormData(SyncType syncType);
+    engine::Routine WaitAndSync(SyncType syncType);
+    engine::Routine SyncWithWebEnumerator(SyncType syncType);
+
+    // The localisation facility's current language code for the "language" field; "en" while
+    // none is installed.
+    static inline std::function<std::string()> currentLanguageCode;
+    // Draws the stand-in name of a nameless player; apart from the race's shared generator.
+    static engine::RandomGenerator& nameGenerator();
 
     template <class Self, class V>
     static void fields(Self& s, V& v) {
@@ -120,7 +160,53 @@ public:
     nlohmann::ordered_json toJson() const;
     std::string toJsonText() const;
 
+    // The form stored under "settings": every field, with the lists, records and texts the
+    // answer did not carry written as null, so applying the stored copy keeps them as well.
+    static std::string storedText(const SyncedData& data, const std::vector<std::string>& present);
+
 private:
-    bool _isReady = false;
-    bool _isSyncing = false;
+    // Belongs to the object holding the record, not to its values: a copy starts idle and
+    // not ready, and assigning values leaves the holder's state alone.
+    struct State {
+        bool isReady = false;
+        bool isSyncing = false;
+        State() = default;
+        State(const State&) {}
+        State& operator=(const State&) { return *this; }
+    };
+    State _state;
+
+    void applyAnswer(SyncType syncType, const std::string& text);
+};
+
+// The game server's answer to a sync.
+struct SyncData {
+    static constexpr size_t kMaxPassLength = 128;
+
+    std::optional<SyncedData> settings;
+    std::vector<std::string> settingsPresent;  // the settings' fields the answer carried
+    int32_t userID = 0;
+    float level = 0;  // not used
+    std::optional<std::string> pass;
+
+    enum class Read { Record, Nothing, Invalid };
+    // Checks the whole answer. Nothing for empty text or JSON null. Invalid (with `error`) when
+    // it is not a JSON object or a value has the wrong kind or size; "pass" must be printable
+    // ASCII of at most kMaxPassLength bytes, and an empty one counts as missing. The error
+    // never repeats the password.
+    static Read fromJsonText(std::string_view text, SyncData& out, std::string& error);
+};
+
+// A record of the same kind that no request reads or writes; kept for the server's format.
+struct ServerSettings {
+    int32_t UserID = 0;
+    std::string Country;
+    std::vector<MultiPlayerGameType> GameTypes;
+
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("UserID", s.UserID);
+        v("Country", s.Country);
+        v("GameTypes", s.GameTypes);
+    }
 };

@@ -200,3 +200,27 @@ TEST_F(RoutineTest, WaitingForAnotherRoutine) {
 }
 
 }  // namespace
+
+namespace {
+struct Cleanup {
+    Host* host;
+    bool* ranWithOwner;
+    ~Cleanup() { *ranWithOwner = host->gameObject() != nullptr && !host->log.empty(); }
+};
+
+Routine holdsCleanup(Host* h, bool* flag) {
+    Cleanup c{h, flag};
+    h->log.push_back("held");
+    co_await WaitForSeconds{10.0f};
+}
+
+// A routine's locals go while its owner is still there, so their clean-up may use it.
+TEST_F(RoutineTest, DestroyingTheOwnerEndsItsRoutinesBeforeTheOwnerIsFreed) {
+    bool ranWithOwner = false;
+    host()->startRoutine(holdsCleanup(host(), &ranWithOwner));
+    Destroy(host()->gameObject());
+    step();
+    EXPECT_TRUE(ranWithOwner);
+    EXPECT_EQ(Routines::running(), 0u);
+}
+}  // namespace

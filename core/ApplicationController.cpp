@@ -1,17 +1,186 @@
 #include "core/ApplicationController.h"
 
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "core/DataController.h"
+#include "core/Extensions.h"
+#include "core/RaceConfig.h"
+#include "core/RacingController.h"
+#include "platform/Clock.h"
+#include "platform/Culture.h"
+#include "platform/Device.h"
+#include "platform/Engine.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/Screen.h"
+#include "services/ABTest.h"
+#include "services/Analytics.h"
+#include "services/KestronaManager.h"
+#include "services/KestronaTools.h"
 
 VANTORIA_REGISTER_COMPONENT(ApplicationController);
 
+namespace {
+const bool kResetHooked = [] {
+    engine::Engine::beforeReset().add([] { ApplicationController::resetStatics(); });
+    return true;
+}();
+
+// Push tokens are kept per device; the Apple phone platform keeps its own and skips the kit's
+// registration once one is stored.
+bool isApplePhone() { return engine::SystemInfo::current().operatingSystem.rfind("iOS", 0) == 0; }
+}  // namespace
+
 ApplicationController* ApplicationController::instance() { return _instance.get(); }
+
+void ApplicationController::resetStatics() {
+    _instance.clear();
+    profileChanged.clear();
+    pricesChanged.clear();
+    didInitExecute = false;
+    currentGameType = GameType::Racing;
+    currentLevelType = LevelType::Village;
+    currentWeatherType = WeatherType::Day;
+    currentLaneType = LaneType::Oneway;
+    playerCar.clear();
+    playerCarPhoto = {};
+    playerImageTexture = {};
+    isLoggedIn = false;
+    inventoryReady = false;
+    storeItems.clear();
+    isFirstLaunch = false;
+    shouldForwardToRooms = shouldForwardToGarage = shouldForwardToRaces = false;
+    shouldForwardToMultiplayer = shouldForwardToStore = shouldForwardToMap = false;
+    menuHooks = {};
+    kitHooks = defaultKitHooks();
+    translate = nullptr;
+}
+
+ApplicationController::KitHooks ApplicationController::defaultKitHooks() {
+    KitHooks hooks;
+    hooks.pushInit = [] { KestronaTools::Push::init(); };
+    hooks.scheduleNotification = [](int64_t seconds, const std::string& title, const std::string& subtitle,
+                                    const std::string& ticker, const std::string& extra, const std::string& smallIcon,
+                                    const std::string& largeIcon, int32_t requestCode) {
+        return KestronaTools::Notification::scheduleNotification(seconds, title, subtitle, ticker, extra, smallIcon,
+                                                                 largeIcon, requestCode);
+    };
+    hooks.cancelNotification = [](int32_t id) { KestronaTools::Notification::cancelNotification(id); };
+    return hooks;
+}
 
 void ApplicationController::readFields(engine::FieldReader& r) {
     r.read("cars", cars);
     r.read("syncedData", syncedData);
     r.read("storedata", storedata);
     r.read("countries", countries);
+}
+
+void ApplicationController::awake() {
+    ApplicationController* kept = _instance.peek();
+    if (kept && kept != this) {
+        engine::Destroy(gameObject());
+        return;
+    }
+    engine::DontDestroyOnLoad(gameObject());
+    InitABTests();
+    _instance.set(this);
+    // The platform's install-referrer and notification reports come as messages to this object.
+    onMessage("referrerReceived", [this](const std::string& text) { referrerReceived(text); });
+    onMessage("openedFromNotification", [this](const std::string& text) { openedFromNotification(text); });
+    // The sync routines run on this object, so it must be the recorded instance first.
+    syncedData.Init();
+}
+
+void ApplicationController::InitABTests() {
+    using Kestrona::Analytics::ABTest;
+    Kestrona::Analytics::AnalyticsBuilder builder;
+    builder.SetBundleIdentifier(engine::Application::bundleIdentifier())
+        .SetBundleVersion(kAnalyticsVersion)
+        .SetAbTests({ABTest(1.0f, kInterstitialIntervalTest, 4), ABTest(0.5f, kMainMenuButtonColorsTest, 1)});
+    builder.Build();
+}
+
+void ApplicationController::start() {
+    if (didInitExecute || _instance.peek() != this) return;
+    didInitExecute = true;
+    DataController& data = *DataController::instance();
+
+    engine::QualitySettings::SetQualityLevel(data.qualityLevel());
+    engine::Screen::setSleepTimeout(engine::Screen::NeverSleep);
+
+    const int32_t launches = DataController::launchCount();
+    DataController::setLaunchCount(launches == std::numeric_limits<int32_t>::max() ? launches : launches + 1);
+    if (DataController::launchCount() == 1) firstLaunch();
+
+    engine::Screen::setTargetFrameRate(data.qualityLevel() <= 0 ? 30 : 60);
+    numberCars();
+    if (data.pushToken().empty() || !isApplePhone()) kitHooks.pushInit();
+    scheduleLocalNotifications();
+    queryInventory();
+    cacheInterstitial();
+    setMediationConsent();
+    RaceConfig::StartDownload();
+}
+
+void ApplicationController::firstLaunch() {
+    isFirstLaunch = true;
+    PlayerKeys::write(Keys::firstLaunchVersion, std::string(kFirstLaunchVersion));
+    PlayerKeys::write(Keys::mapLockVersion, std::string(kFirstLaunchVersion));
+    engine::Debug::Log("FIRST_LAUNCH");
+}
+
+void ApplicationController::scheduleLocalNotifications() {
+    DataController& data = *DataController::instance();
+    for (int32_t id : {data.pushID1(), data.pushID2(), data.pushID3(), data.pushID4(), data.pushID5()})
+        if (id != 0) kitHooks.cancelNotification(id);
+    data.setPushID4(0);
+
+    auto schedule = [](int64_t seconds, const char* termKey, const char* extraData) {
+        const std::string text = term(termKey);
+        return kitHooks.scheduleNotification(seconds, kNotificationTitle, text, text, extraData,
+                                             kNotificationSmallIcon, "", -1);
+    };
+    constexpr int64_t kDay = 86400;
+    data.setPushID1(schedule(kDay, "pushmessage1", "push1"));
+    data.setPushID2(schedule(7 * kDay, "pushmessage", "push2"));
+    data.setPushID3(schedule(30 * kDay, "pushmessage", "push3"));
+    const engine::DateTime today = engine::DateTime::fromSeconds(engine::Clock::localNow()).date();
+    const DayOfWeek weekday = Extensions::dayOfWeek(today);
+    if (weekday != DayOfWeek::Thursday && weekday != DayOfWeek::Friday) {
+        const int64_t days = Extensions::Next(today, DayOfWeek::Saturday).dayNumber() - today.dayNumber();
+        data.setPushID4(schedule(days * kDay, "pushmessage", "push4"));
+    }
+    data.setPushID5(schedule(2 * kDay, "pushmessage", "push5"));
+}
+
+void ApplicationController::onEnable() {
+    if (subscribed_ || _instance.peek() != this) return;
+    subscribed_ = true;
+    SyncedData::skusChanged.add(this, &ApplicationController::queryInventory);
+    KestronaManager::queryInventorySucceededEvent.add(this, &ApplicationController::queryInventorySucceeded);
+    KestronaManager::questCompletedEvent.add(this, &ApplicationController::questCompleted);
+    KestronaManager::questClaimedRewardsForQuestMilestoneEvent.add(this, &ApplicationController::questClaimed);
+    KestronaManager::purchaseSucceededEvent.add(this, &ApplicationController::trackSucceededPurchase);
+    KestronaManager::purchaseFailedEvent.add(this, &ApplicationController::trackFailedPurchase);
+    KestronaManager::pushRegistrationCompleteEvent.add(this, &ApplicationController::pushRegistrationComplete);
+    KestronaManager::pushNotificationReceivedEvent.add(this, &ApplicationController::pushNotificationReceived);
+}
+
+void ApplicationController::onDisable() {
+    if (!subscribed_) return;
+    subscribed_ = false;
+    SyncedData::skusChanged.remove(this, &ApplicationController::queryInventory);
+    KestronaManager::queryInventorySucceededEvent.remove(this, &ApplicationController::queryInventorySucceeded);
+    KestronaManager::questCompletedEvent.remove(this, &ApplicationController::questCompleted);
+    KestronaManager::questClaimedRewardsForQuestMilestoneEvent.remove(this, &ApplicationController::questClaimed);
+    KestronaManager::purchaseSucceededEvent.remove(this, &ApplicationController::trackSucceededPurchase);
+    KestronaManager::purchaseFailedEvent.remove(this, &ApplicationController::trackFailedPurchase);
+    KestronaManager::pushRegistrationCompleteEvent.remove(this, &ApplicationController::pushRegistrationComplete);
+    KestronaManager::pushNotificationReceivedEvent.remove(this, &ApplicationController::pushNotificationReceived);
 }
 
 void ApplicationController::numberCars() {
@@ -36,8 +205,45 @@ std::string ApplicationController::GetLastPurchasedCar() const {
     return cars.front().model;
 }
 
+namespace {
+const Maps* lastUnlockedMap() {
+    RacingController* races = RacingController::instance();
+    if (!races || races->maps.empty()) {
+        engine::Debug::LogError("No race catalogue to find the last unlocked map in");
+        return nullptr;
+    }
+    for (auto it = races->maps.rbegin(); it != races->maps.rend(); ++it)
+        if (it->lastRaceId >= 0) return &*it;
+    return &races->maps.front();
+}
+}  // namespace
+
+std::string ApplicationController::GetLastUnlockedArea() const {
+    const Maps* map = lastUnlockedMap();
+    return map ? map->name : std::string();
+}
+
+std::string ApplicationController::GetLastUnlockedRace() const {
+    const Maps* map = lastUnlockedMap();
+    return map ? std::to_string(map->lastRaceId) : std::string();
+}
+
 const CountryData* ApplicationController::getCountryFromCode(const std::string& code) const {
     for (const auto& country : countries)
         if (country.code == code) return &country;
     return nullptr;
 }
+
+int32_t ApplicationController::GetFirstLaunchBuildVersionIntValue() {
+    std::string digits = PlayerKeys::read(Keys::firstLaunchVersion);
+    std::erase(digits, '.');
+    if (digits.empty()) return 0;
+    int32_t value = 0;
+    const char* end = digits.data() + digits.size();
+    auto [at, error] = std::from_chars(digits.data(), end, value);
+    return (error == std::errc() && at == end) ? value : 0;
+}
+
+void ApplicationController::userProfileChanged() { profileChanged.raise(); }
+
+std::string ApplicationController::term(const std::string& key) { return translate ? translate(key) : key; }

@@ -197,6 +197,8 @@ protected:
     void SetUp() override {
         DataControllerProgressTest::SetUp();
         SyncedData& s = makeApp()->syncedData;
+        // The application object registers its own A/B tests when it wakes; each case draws its own.
+        Analytics::abTests().clear();
         s.ABinterstitialsMinInterval_1 = 30;
         s.ABinterstitialsMinInterval_2 = 60;
         s.ABinterstitialsMinInterval_3 = 90;

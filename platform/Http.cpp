@@ -275,7 +275,7 @@ struct HttpInternals {
                                                const std::string& path, double timeout) {
         if (ServerConfig::noteOffline(server))
             Debug::Log("No address for " + server + ": its requests end offline");
-        return makeDeferred(method, path, sanitiseTimeout(timeout), "offline");
+        return makeDeferred(method, path, sanitiseTimeout(timeout), WebRequest::kOfflineError);
     }
 
     static void poll(State& s) {

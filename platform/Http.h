@@ -65,6 +65,9 @@ public:
     std::span<const std::uint8_t> bytes() const;
     // Why it failed; empty on success.
     const std::string& error() const { return error_; }
+    // Ended without trying because its server has no address: the game plays offline.
+    bool isOffline() const { return result_ == WebResult::ConnectionError && error_ == kOfflineError; }
+    static constexpr const char* kOfflineError = "offline";
 
     const std::string& method() const { return method_; }
     const std::string& url() const { return url_; }

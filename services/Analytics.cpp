@@ -498,7 +498,8 @@ engine::Routine Analytics::requestRoutine(uint64_t batchId, std::string batch) {
         co_return;
     }
     std::string error = request->error().empty() ? "HTTP " + std::to_string(code) : request->error();
-    if (atMost(LogLevel::WARNING)) engine::Debug::LogWarning("API ERROR: " + error);
+    // Offline play is told once by the HTTP layer; the kept records simply wait.
+    if (atMost(LogLevel::WARNING) && !request->isOffline()) engine::Debug::LogWarning("API ERROR: " + error);
     for (auto& r : it->records) s.eventLog.push_back(std::move(r));
     s.inFlight.erase(it);
     s.pushInterval = std::min(s.pushInterval + 1.0f, s.basePushInterval + kMaxExtraPushInterval);

@@ -6,6 +6,7 @@ namespace engine {
 struct TimeState {
     double delta = 0, time = 0, unscaledDelta = 0, unscaledTime = 0, scale = 1;
     int64_t frame = 0;
+    int captureFramerate = 0;
 };
 
 // Frame time. Scaled values follow the time scale; unscaled ones ignore it.
@@ -22,6 +23,9 @@ public:
     static void setTimeScale(float scale) { s_.scale = scale < 0 ? 0 : scale; }
     static int64_t frameCount() { return s_.frame; }
     static float fixedDeltaTime() { return 0.02f; }
+    // Frames per second a screen recorder asks for; 0 is off. Headless it is only kept.
+    static int captureFramerate() { return s_.captureFramerate; }
+    static void setCaptureFramerate(int fps) { s_.captureFramerate = fps < 0 ? 0 : fps; }
 
     // Called by the frame loop only.
     static void beginFrame(double realStep) {

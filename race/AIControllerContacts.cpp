@@ -1,0 +1,104 @@
+#include <algorithm>
+#include <cmath>
+
+#include "core/ApplicationController.h"
+#include "core/SoundController.h"
+#include "platform/Time.h"
+#include "race/AIController.h"
+#include "race/GameController.h"
+#include "race/TrafficController.h"
+
+namespace {
+bool online() { return ApplicationController::currentGameType == GameType::Multiplayer; }
+}  // namespace
+
+AIController::RaceReports AIController::defaultReports() {
+    RaceReports r;
+    // The bike's contact responses are not built yet; until they are, contacts only mark the vehicle.
+    r.colliderEnter = [](CarController&, CollisionType, AIController&) {};
+    r.colliderStay = [](CarController&, CollisionType, AIController&) {};
+    r.colliderExit = [](CarController&) {};
+    r.nearPass = [](float direction, const std::string& carName) {
+        if (GameController* gc = GameController::instance()) gc->playerMadeNearPass(direction, carName);
+    };
+    return r;
+}
+
+void AIController::setIsCrashed(bool value) {
+    isCrashed_ = value;
+    if (!value) return;
+    signalsBeginTime = engine::Time::time();
+    if (online()) multiplayerCrashedOffsets.push_back(multiplayerOffset);
+}
+
+void AIController::checkCollisions() {
+    CarController* car = bike();
+    if (!car) return;
+    const engine::Vector3 p = transform().position();
+    const RoadRect v{p.x - halfWidth, p.z - halfLength, 2 * halfWidth, 2 * halfLength};
+    const RoadRect b = car->rect();
+
+    if (isColliderEnabled && v.Overlaps(b)) {
+        if (lastCollision != CollisionType::NONE) {
+            if (reports.colliderStay) reports.colliderStay(*car, lastCollision, *this);
+            return;
+        }
+        const float depthZ = std::min(v.z + v.height - b.z, b.z + b.height - v.z);
+        const float depthX = std::min(v.x + v.width - b.x, b.x + b.width - v.x);
+        CollisionType side;
+        if (depthZ < depthX) side = v.z + v.height / 2 > b.z + b.height / 2 ? CollisionType::FRONT : CollisionType::BACK;
+        else side = v.x + v.width / 2 > b.x + b.width / 2 ? CollisionType::RIGHT : CollisionType::LEFT;
+        lastCollision = side;
+        if (reports.colliderEnter) reports.colliderEnter(*car, side, *this);
+        return;
+    }
+    if (lastCollision != CollisionType::NONE) {
+        lastCollision = CollisionType::NONE;
+        if (reports.colliderExit) reports.colliderExit(*car);
+    }
+}
+
+bool AIController::crashedStep(float dt) {
+    if (speed > 0) speed = std::max(0.0f, speed - 20 * dt);
+    const float x = transform().position().x;
+    if (online() || speed < 5 || x > 6 || x < -6) {
+        if (currentBlinkDuration > singleblinkDuration) {
+            for (auto& r : renderers)
+                if (engine::Renderer* m = r.get()) m->setEnabled(!m->enabled());
+            currentBlinkDuration = 0;
+        }
+        currentBlinkDuration += dt;
+        totalBlinkDuration += dt;
+        if (totalBlinkDuration >= invulnerableDuration) {
+            CarController* car = bike();
+            if (!online()) {
+                if (TrafficController* traffic = trafficController.get()) traffic->makeReusable(this);
+                // The pool reset above already ended an open contact.
+            } else if (lastCollision != CollisionType::NONE && car && reports.colliderExit) {
+                reports.colliderExit(*car);
+            }
+        }
+        return true;
+    }
+    if (canBlink_) {
+        const bool on = std::fmod(engine::Time::time() - signalsBeginTime, 2 * blinkerDuration) < blinkerDuration;
+        show(blinkerLeft, on);
+        show(blinkerRight, on);
+    }
+    return false;
+}
+
+void AIController::nearPassCheck() {
+    CarController* car = bike();
+    if (!car) return;
+    if (!(car->currentSpeed >= 100 && car->carStatus == CarStatus::NORMAL && canGiveScore && positionZ > 0 &&
+          -3 < distanceToPlayer_ && distanceToPlayer_ < -0.3f))
+        return;
+    canGiveScore = false;
+    const float x = transform().position().x;
+    const float bikeX = car->getPosition().x;
+    if (std::fabs(x - bikeX) < halfWidth + car->halfWidth + 0.8f) {
+        if (reports.nearPass) reports.nearPass(x > bikeX ? 1.0f : -1.0f, gameObject()->name);
+        if (SoundController* s = SoundController::instance()) s->playFromPool(AudioType::NEAR_PASS);
+    }
+}

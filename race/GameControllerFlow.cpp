@@ -1,0 +1,162 @@
+#include "core/ApplicationController.h"
+#include "core/DataController.h"
+#include "core/RacingController.h"
+#include "core/SoundController.h"
+#include "platform/Time.h"
+#include "race/GameController.h"
+#include "race/RaceHooks.h"
+#include "services/Analytics.h"
+
+namespace {
+RaceData* currentRace() {
+    RacingController* rc = RacingController::instance();
+    return rc ? rc->currentRace() : nullptr;
+}
+}  // namespace
+
+void GameController::playerMadeCrash(CollisionType) {
+    if (isfrontLiftActive) endfrontLift();
+    endNitro();
+    crashCount += 1;
+    const GameType type = ApplicationController::currentGameType;
+    RaceData* race = currentRace();
+    if (type == GameType::Racing && race && race->bonusType == RaceBonusType::WhenDoNotCrash && RaceHooks::setRaceBonus)
+        RaceHooks::setRaceBonus(false);
+    CarController* car = carController.get();
+    if (!car) return;
+    car->carStatus = CarStatus::CRASHED;
+    bool mayEnd = !car->hasExtraLife && type != GameType::Multiplayer &&
+                  (type != GameType::Racing || (race && race->raceMode == RaceMode::NoCrash));
+    if (mayEnd) {
+        if (type != GameType::Racing) {
+            if (ticketContinueCount < ticketContinueLimit && RaceHooks::displayContinueOffer) RaceHooks::displayContinueOffer(false);
+            else endGame();
+        } else if (RaceHooks::displayRacingRaceEnd) {
+            invoke("lostRacingDelayed", 1.0f, [] { RaceHooks::displayRacingRaceEnd(false); });
+        }
+        return;
+    }
+    car->hasExtraLife = false;
+    engine::Handle<CarController> bike(car);
+    invoke("realignCar", 1.5f, [bike] {
+        if (CarController* b = bike.get()) b->realignCar();
+    });
+}
+
+void GameController::endGame() {
+    invoke("stopCar", 1.0f, [] {
+        if (CarController* car = carController.get()) car->stopCar();
+    });
+    invoke("displayGameOver", 1.0f, [this] { displayGameOver(); });
+}
+
+void GameController::displayRaceEnd(bool skipRace) {
+    const GameType type = ApplicationController::currentGameType;
+    if (type != GameType::Multiplayer) setGameStatus(GameStatus::GAMEOVER);
+    gameEnded.raise();
+    if (RaceHooks::hideUI) RaceHooks::hideUI();
+    displayFlagAnimation();
+    if (type == GameType::Racing && RaceHooks::displayRacingRaceEnd) RaceHooks::displayRacingRaceEnd(skipRace);
+    else if (type == GameType::Multiplayer && RaceHooks::displayOnlineRaceEnd) RaceHooks::displayOnlineRaceEnd();
+}
+
+void GameController::displayGameOver() {
+    prepareFinalValues();
+    setGameStatus(GameStatus::GAMEOVER);
+    gameEnded.raise();
+    if (RaceHooks::hideUI) RaceHooks::hideUI();
+    if (RaceHooks::displayGameOverScreen) RaceHooks::displayGameOverScreen(false);
+    if (SoundController* s = soundController.get()) s->fadeOutMusicVolume();
+}
+
+void GameController::restartButtonClicked() {
+    if (ApplicationController::currentGameType == GameType::Multiplayer) {
+        // The rematch request joins here with the online ride's recording.
+        if (multiplayerOpponentFinishTime <= 0 && RaceHooks::showPopup) RaceHooks::showPopup("warning", "pleasewaitopponent", nullptr);
+        return;
+    }
+    bool fromPause = gameStatus() == GameStatus::PAUSED;
+    if (fromPause) {
+        if (RaceHooks::hidePause) RaceHooks::hidePause();
+    } else if (RaceHooks::hideGameOverScreen) {
+        RaceHooks::hideGameOverScreen();
+    }
+    setGameStatus(GameStatus::STARTING);
+    gameRestarted.raise();
+    playAgain();
+    if (RaceHooks::displayUI) RaceHooks::displayUI();
+    if (!fromPause) {
+        RaceData* race = currentRace();
+        CarController* car = carController.get();
+        CarData* record = car ? car->carData() : nullptr;
+        Kestrona::Analytics::Analytics::LogEvent(
+            "levelRestarted", {{"restart_screen", std::string("Gameover")},
+                               {"mode", std::string(race ? enumName(race->raceMode) : "")},
+                               {"race_type", std::string(enumName(ApplicationController::currentGameType))},
+                               {"level_id", race ? std::to_string(race->id) : std::string()},
+                               {"map", std::string(enumName(ApplicationController::currentLevelType))},
+                               {"bike_id", record ? record->model : std::string()},
+                               {"control_type", std::string(enumName(DataController::instance()->controlMode()))}});
+    }
+}
+
+void GameController::playAgain() {
+    engine::Time::setTimeScale(1);
+    if (CarController* car = carController.get()) car->resetCar();
+    if (RaceHooks::resetTraffic) RaceHooks::resetTraffic();
+    if (RaceHooks::resetModeScreen) RaceHooks::resetModeScreen();
+    resetProperties();
+    carReady();
+}
+
+void GameController::nextButtonClicked() {
+    if (RaceHooks::leaveRace) RaceHooks::leaveRace("next");
+}
+
+void GameController::homeButtonClicked() {
+    if (RaceHooks::leaveRace) RaceHooks::leaveRace("home");
+}
+
+void GameController::highScoresClicked() {
+    if (RaceHooks::leaveRace) RaceHooks::leaveRace("highScores");
+}
+
+void GameController::garageClicked() {
+    if (RaceHooks::leaveRace) RaceHooks::leaveRace("garage");
+}
+
+void GameController::authenticationSucceeded(const std::string& userId) {
+    if (RaceHooks::authenticationSucceeded) RaceHooks::authenticationSucceeded(userId);
+}
+
+void GameController::connectivityChanged(bool connected) {
+    if (ApplicationController::currentGameType != GameType::Multiplayer) return;
+    if (connected) hideConnectionLost();
+    else displayConnectionLostAndEndGame();
+}
+
+void GameController::displayConnectionLostAndEndGame() {
+    if (connectionLostEnumerator.isRunning()) return;
+    connectionLostEnumerator = startRoutine(connectionLost());
+}
+
+engine::Routine GameController::connectionLost() {
+    if (auto* label = connectionLostLabel.get()) label->SetActive(true);
+    co_await engine::WaitForSeconds{4.0f};
+    if (auto* label = connectionLostLabel.get()) label->SetActive(false);
+    connectionLostEnumerator = {};
+    endMultiplayerGameWithDisconnect();
+}
+
+void GameController::hideConnectionLost() {
+    if (!connectionLostEnumerator.isRunning()) return;
+    stopRoutine(connectionLostEnumerator);
+    if (auto* label = connectionLostLabel.get()) label->SetActive(false);
+    connectionLostEnumerator = {};
+}
+
+void GameController::endMultiplayerGameWithDisconnect() {
+    setGameStatus(GameStatus::GAMEOVER);
+    engine::Time::setTimeScale(0);
+    if (RaceHooks::showPopup) RaceHooks::showPopup("connectionlost", "youaredisconnected", [this] { homeButtonClicked(); });
+}

@@ -1,0 +1,114 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/Enums.h"
+#include "platform/Math.h"
+
+namespace engine {
+class GameObject;
+}
+class AIController;
+
+// Calls from the race core into screens and services that live elsewhere (menu shell, HUD,
+// pause panel, tutorial, online client, cameras, invulnerability timer). Each owner sets its
+// hook when it exists; an unset hook does nothing and answers the neutral value noted.
+struct OnlineMatch {
+    int32_t GameID = 0;
+    bool IsPlayer1 = true;
+    bool SelfFinished = false;
+    int32_t TargetDistance = 0;  // km of the selected room
+    std::string CarModel;  // the opponent's bike
+    int32_t ColorID = 0;
+    int32_t DecalID = 0;
+    int32_t TireID = 0;
+};
+
+struct RaceHooks {
+    // Menu shell's `menuState`; unset, the race itself keeps it (INGAME once a race controller woke).
+    static inline std::function<void()> setMenuStateInGame;
+    static inline std::function<bool()> isMenuStateInGame;
+    static inline bool menuInGame = false;
+    static void enterMenuStateInGame();
+    static bool menuStateInGame();
+
+    // Online client: the current match, or none; the connection state (unset: connected).
+    static inline std::function<OnlineMatch*()> onlineMatch;
+    static inline std::function<bool()> isConnected;
+
+    // Race screens.
+    static inline std::function<void(GameType)> enableModeScreens;  // opponent screen, police panel, standings, mission bar
+    static inline std::function<void()> enableRaceScreens;  // HUD, camera, results, theme
+    static inline std::function<void(bool)> showMissionStats;
+    static inline std::function<std::optional<int32_t>()> currentMissionId;
+    static inline std::function<void()> hideLoading;
+    static inline std::function<void()> startTimer;  // HUD countdown; it ends in screenTimerEnded
+    static inline std::function<void()> displayPause;
+    static inline std::function<void()> hidePause;
+    static inline std::function<void()> displaySettings;
+    static inline std::function<void()> displayControlsTutorial;
+    static inline std::function<bool()> isContinueOfferOpen;
+    static inline std::function<void(bool isLeft)> displayBrokenGlass;
+
+    // Overlays the back key closes first, in this order; the controls tutorial's step counter.
+    static inline std::function<bool()> isTutorialOpen;
+    static inline std::function<void()> closeActiveTutorial;
+    static inline std::function<bool()> isStandingsOpen;
+    static inline std::function<void()> standingsContinue;
+    static inline std::function<bool()> isSettingsOpen;
+    static inline std::function<void()> hideSettings;
+    static inline std::function<bool()> isResultsOpen;
+    static inline std::function<bool()> isPauseOpen;
+    static inline std::function<int32_t()> tutorialStep;  // unset: no tutorial
+    static inline std::function<void()> tutorialButtonClicked;
+    static inline std::function<void()> hideUI;
+    static inline std::function<void()> displayUI;
+    static inline std::function<void(bool missionCompleted)> displayGameOverScreen;
+    static inline std::function<void()> hideGameOverScreen;
+    static inline std::function<void(bool isSecondChance)> displayContinueOffer;
+    static inline std::function<void(bool bonus)> setRaceBonus;
+    static inline std::function<void(bool skipRace)> displayRacingRaceEnd;
+    static inline std::function<void()> displayOnlineRaceEnd;
+    static inline std::function<void()> resetModeScreen;  // standings, online screen or mission bar
+    // After-race buttons that load another scene (home, next, garage, high scores) and sign-in.
+    static inline std::function<void(const std::string& button)> leaveRace;
+    static inline std::function<void(const std::string& userId)> authenticationSucceeded;
+    static inline std::function<void(const std::string& titleTerm, const std::string& messageTerm,
+                                     std::function<void()> okAction)> showPopup;
+
+    // Tips of the controls tutorial, the HUD's near-pass text, the missions feed.
+    static inline std::function<void()> displayHighSpeedTip;
+    static inline std::function<void()> displayFrontLiftTip;
+    static inline std::function<void()> displayNitroTip;
+    static inline std::function<void(float direction, int32_t points)> playNearMissAnimation;
+    static inline std::function<void()> feedMission;
+
+    // Online ride: recording of the player's events, the finish test and the opponent's events.
+    static inline std::function<void(bool isOn)> recordLift;
+    static inline std::function<void(bool isOn)> recordNitro;
+    static inline std::function<void(int32_t multiplier)> recordMultiplier;
+    static inline std::function<void(CollisionType type, AIController* ai, bool crashed)> recordCrash;
+    // God mode flings a touched vehicle with this force once the engine has physics bodies.
+    static inline std::function<void(AIController* ai, engine::Vector3 force)> flingVehicle;
+    static inline std::function<void()> onlineStep;
+
+    // Cameras, weather and road looks.
+    static inline std::function<void(float speed)> shakeCamera;
+    static inline std::function<void(bool wet)> applyWeatherShaders;
+    static inline std::function<void(engine::GameObject* effect, int32_t quality)> setWeatherQuality;
+
+    // Invulnerability timer: whether one exists and is running.
+    static inline std::function<bool()> isGod;
+
+    // Road and traffic, for as long as their own controllers are not in the scene.
+    static inline std::function<float()> levelLength;
+    static inline std::function<void(float length)> moveTrafficToStart;
+    static inline std::function<void()> resetTraffic;
+    static inline std::function<void(bool enabled)> enableTraffic;
+    static inline std::function<void()> resetAllPoliceAIs;
+    static inline std::function<void()> resetCamera;
+
+    static void reset();
+};

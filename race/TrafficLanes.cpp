@@ -1,0 +1,169 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/Math.h"
+#include "race/TrafficController.h"
+
+using engine::Mathf;
+
+namespace {
+constexpr float kNone = std::numeric_limits<float>::max();
+
+float liveZ(const engine::Component* c) { return c->transform().position().z; }
+}  // namespace
+
+bool TrafficController::getNextCar(AIController* thisCar, float& positionZ, float& speed, bool& isPolice) const {
+    positionZ = 0;
+    speed = 0;
+    isPolice = false;
+    if (!thisCar) return false;
+    const int32_t lane = thisCar->currentLaneIndex;
+    const float z = liveZ(thisCar);
+    const AIController* nearest = nullptr;
+    float nearestDistance = kNone;
+    forEachActive([&](AIController* o) {
+        if (o == thisCar || o->currentLaneIndex != lane) return;
+        const float oz = liveZ(o);
+        const float d = thisCar->isSameDirection ? oz - z : z - oz;
+        if (d > 0 && d < nearestDistance) {
+            nearestDistance = d;
+            nearest = o;
+        }
+    });
+
+    const CarController* car = carController.get();
+    if (car && thisCar->isSameDirection && car->currentLaneIndex == lane) {
+        const float bz = car->getPosition().z;
+        const float d = bz - z;
+        if (d > 0 && d < nearestDistance) {
+            positionZ = bz - car->halfLength;
+            speed = car->currentSpeed;
+            return true;
+        }
+    }
+    if (!nearest) return false;
+    positionZ = liveZ(nearest) - nearest->halfLength;
+    speed = nearest->speed;
+    isPolice = nearest->type == AIType::POLICE;
+    return true;
+}
+
+bool TrafficController::getAICarInArea(int32_t laneIndex, AIController* aiCar, float& speed, float& distance) const {
+    speed = 0;
+    distance = 0;
+    if (!aiCar) return false;
+    const float back = aiCar->positionZ - aiCar->halfLength;
+    const float front = aiCar->positionZ + aiCar->halfLength;
+    const auto inWindow = [&](float otherFront, float otherBack, float otherSpeed) {
+        const float closingFromBehind = Mathf::Clamp(otherSpeed - aiCar->speed, 0.0f, 200.0f);
+        const float closingAhead = Mathf::Clamp(aiCar->speed - otherSpeed, 0.0f, 200.0f);
+        return otherFront >= back - 1 - closingFromBehind && otherBack <= front + 1 + closingAhead;
+    };
+
+    bool blocked = false;
+    float nearestBack = kNone;
+    float nearestSpeed = kNone;
+    for (const auto& h : activeAI) {
+        const AIController* o = h.get();
+        if (!o || !o->isActive || o == aiCar || o->currentLaneIndex != laneIndex) continue;
+        const float oz = liveZ(o);
+        const float oFront = oz + o->halfLength;
+        const float oBack = oz - o->halfLength;
+        if (inWindow(oFront, oBack, o->speed)) {
+            blocked = true;
+            break;
+        }
+        if (oBack > front && oBack < nearestBack) {
+            nearestBack = oBack;
+            nearestSpeed = o->speed;
+        }
+    }
+
+    const CarController* car = carController.get();
+    if (car && car->currentLaneIndex == laneIndex && aiCar->type != AIType::POLICE) {
+        const float bz = car->getPosition().z;
+        const float bFront = bz + car->halfLength;
+        const float bBack = bz - car->halfLength;
+        if (inWindow(bFront, bBack, car->currentSpeed)) return false;
+        if (bBack > front && bBack < nearestBack) {
+            if (blocked) return false;
+            distance = bBack;
+            speed = car->currentSpeed;
+            return true;
+        }
+    }
+    if (blocked) return false;
+    distance = nearestBack;
+    speed = nearestSpeed;
+    return true;
+}
+
+bool TrafficController::checkLaneAvailable(int32_t laneIndex, AIController* aiCar) const {
+    if (!aiCar) return false;
+    const float back = aiCar->positionZ - aiCar->halfLength;
+    const float front = aiCar->positionZ + aiCar->halfLength;
+    const auto inWindow = [&](float z, float halfLength) { return z + halfLength >= back - 1 && z - halfLength <= front + 1; };
+    bool free = true;
+    forEachActive([&](AIController* o) {
+        if (free && o->currentLaneIndex == laneIndex && inWindow(liveZ(o), o->halfLength)) free = false;
+    });
+    if (!free) return false;
+    const CarController* car = carController.get();
+    if (car && car->currentLaneIndex == laneIndex && inWindow(car->getPosition().z, car->halfLength)) return false;
+    return true;
+}
+
+int32_t TrafficController::findBestLaneForSpeed(AIController* firstCarController) {
+    AIController* car = firstCarController;
+    if (!car) return 0;
+    const int32_t myLane = std::clamp(car->currentLaneIndex, 0, 3);
+    const float z = liveZ(car);
+    const float carFront = z + car->halfLength;
+    const float carBack = z - car->halfLength;
+
+    for (FrontCarData& lane : nextCarDistance) lane.Reset();
+    const auto consider = [&](int32_t lane, float front, float back) {
+        if (lane < 0 || lane > 3) return;
+        FrontCarData& rec = nextCarDistance[static_cast<size_t>(lane)];
+        if (front > carBack && front < rec.frontPosZ) {
+            rec.frontPosZ = front;
+            rec.backPosZ = back;
+        }
+    };
+    forEachActive([&](AIController* o) {
+        if (o != car) consider(o->currentLaneIndex, o->positionZ + o->halfLength, o->positionZ - o->halfLength);
+    });
+    if (const CarController* bike = carController.get()) {
+        const float bz = bike->getPosition().z;
+        consider(bike->currentLaneIndex, bz + bike->halfLength, bz - bike->halfLength);
+    }
+
+    const auto backOf = [&](int32_t lane) { return nextCarDistance[static_cast<size_t>(lane)].backPosZ; };
+    if (backOf(myLane) - carFront > 100) return myLane;
+
+    int32_t best = myLane;
+    float bestBack = 0;
+    for (int32_t i = 0; i < 4; ++i) {
+        if (backOf(i) > bestBack) {
+            bestBack = backOf(i);
+            best = i;
+        }
+    }
+
+    const float margin = Mathf::Clamp(car->speed / 5, 1.0f, 20.0f) * static_cast<float>(std::abs(best - myLane));
+    int32_t adjacent;
+    int32_t twoAway;
+    if (best <= myLane - 2) {
+        adjacent = myLane - 1;
+        twoAway = myLane - 2;
+    } else if (best <= myLane + 1) {
+        return best;
+    } else {
+        adjacent = myLane + 1;
+        twoAway = myLane + 2;
+    }
+    if (backOf(adjacent) < carFront + margin) return myLane;
+    if (backOf(twoAway) >= carFront + margin) return best;
+    return backOf(myLane) > backOf(adjacent) ? adjacent : myLane;
+}

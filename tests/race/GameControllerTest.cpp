@@ -1,0 +1,530 @@
+#include <string>
+#include <vector>
+
+#include "platform/Log.h"
+#include "platform/Render.h"
+#include "platform/Time.h"
+#include "race/RaceFixture.h"
+
+namespace {
+
+class GameControllerTest : public RaceFixture {
+protected:
+    void SetUp() override {
+        RaceFixture::SetUp();
+        // A player who has seen the tips, so no tip stops the clock.
+        dc().setShouldDisplayTutorialForControls(false);
+        dc().setShouldDisplayTutorialForHighSpeed(false);
+        dc().setShouldDisplayTutorialForFrontLift(false);
+        dc().setShouldDisplayTutorialForNitro(false);
+        RaceHooks::startTimer = [this] { ++countdowns; };
+    }
+
+    // Counts the raises of each race event while the test runs.
+    void listen() {
+        GameController::gamePaused.add([this] { events.push_back("paused"); });
+        GameController::gameResumed.add([this] { events.push_back("resumed"); });
+        GameController::gameStarted.add([this] { events.push_back("started"); });
+        GameController::gameEnded.add([this] { events.push_back("ended"); });
+        GameController::gameRestarted.add([this] { events.push_back("restarted"); });
+    }
+
+    static CarController* car() { return GameController::carController.get(); }
+    static GameController* gc() { return GameController::instance(); }
+
+    static RaceData& careerRace() {
+        engine::Instantiate("Data/RacingController");
+        RacingController* rc = RacingController::instance();
+        EXPECT_NE(rc, nullptr);
+        rc->currentRacingType = RacingType::NormalRacing;
+        return *rc->currentRace();
+    }
+
+    void holdGasWithKeys() {
+        dc().setControlMode(ControlMode::JOYSTICK);
+        dc().setAccelerationMode(AccelerationMode::MANUEL);
+        engine::Input::pressKey(engine::KeyCode::UpArrow);
+    }
+
+    int countdowns = 0;
+    std::vector<std::string> events;
+};
+
+TEST_F(GameControllerTest, SetUpPutsTheBikeOnItsLaneAndWaitsForTheCountdown) {
+    dc().setSelectedLevel(LevelType::Desert);
+    startRace(GameType::FreeRide, "bike03", true);
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::STARTING);
+    EXPECT_EQ(ApplicationController::playerCar, "bike03");
+    EXPECT_EQ(car()->model, "bike03");
+    EXPECT_EQ(car()->carType, CarType::PLAYER);
+    // The bike rolls at its base speed through the countdown.
+    EXPECT_FLOAT_EQ(car()->getPosition().x, 1.45f);
+    EXPECT_NEAR(car()->getPosition().z, car()->baseSpeed * 0.5f * kDt, 1e-4);
+    EXPECT_FLOAT_EQ(car()->transform().localScale.x, 1.1f);
+    EXPECT_EQ(countdowns, 1);
+    EXPECT_EQ(DataController::playCount(), 1);
+    EXPECT_FLOAT_EQ(GameController::nitroTotalTime, record("bike03").upgradedNitro());
+    EXPECT_FLOAT_EQ(GameController::nitroTimeLeft, GameController::nitroTotalTime);
+    ASSERT_NE(gc()->trafficObject(), nullptr);
+    EXPECT_TRUE(gc()->trafficObject()->activeSelf());
+    EXPECT_TRUE(madeOrAsked(gc()->themeObject(), "Theme/Desert"));
+    EXPECT_EQ(gc()->finishLine.get(), nullptr);
+}
+
+TEST_F(GameControllerTest, CountdownEndStartsTheRace) {
+    startRace(GameType::FreeRide);
+    listen();
+    engine::Time::setTimeScale(0);
+    endCountdown();
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::INGAME);
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1);
+    EXPECT_EQ(events, (std::vector<std::string>{"started"}));
+}
+
+TEST_F(GameControllerTest, PauseStaysPausedUntilTheResumeCountdownEnds) {
+    startRace(GameType::FreeRide);
+    endCountdown();
+    listen();
+    bool panel = false;
+    RaceHooks::displayPause = [&] { panel = true; };
+    RaceHooks::hidePause = [&] { panel = false; };
+    GameController::selfScore = 1234;
+
+    gc()->pauseButtonClicked();
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::PAUSED);
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0);
+    EXPECT_TRUE(panel);
+    EXPECT_FLOAT_EQ(GameController::getFinalScore(), 1234);
+    EXPECT_EQ(events, (std::vector<std::string>{"paused"}));
+
+    GameController::selfScore = 2000;
+    EXPECT_FLOAT_EQ(GameController::getFinalScore(), 1234);
+    gc()->resumeButtonClicked();
+    EXPECT_EQ(countdowns, 2);
+    EXPECT_FALSE(panel);
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::PAUSED);
+    step(30);
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::PAUSED);
+
+    endCountdown();
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::INGAME);
+    EXPECT_EQ(events, (std::vector<std::string>{"paused", "resumed"}));
+}
+
+TEST_F(GameControllerTest, PauseAndResumeThroughTheInputEvents) {
+    startRace(GameType::FreeRide);
+    endCountdown();
+    listen();
+    InputController::pausePressed.raise();
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::PAUSED);
+    InputController::resumePressed.raise();
+    EXPECT_EQ(countdowns, 2);
+    EXPECT_EQ(events, (std::vector<std::string>{"paused"}));
+}
+
+TEST_F(GameControllerTest, RaceClockIsScaledTimeSinceTheStart) {
+    step(30);
+    startRace(GameType::FreeRide);
+    EXPECT_FLOAT_EQ(GameController::gameStartTime, engine::Time::time());
+    const float t0 = GameController::gameTime();
+    step(60);
+    EXPECT_NEAR(GameController::gameTime() - t0, 1.0f, 1e-4);
+    engine::Time::setTimeScale(0.5f);
+    step(60);
+    EXPECT_NEAR(GameController::gameTime() - t0, 1.5f, 1e-4);
+    engine::Time::setTimeScale(0);
+    step(60);
+    EXPECT_NEAR(GameController::gameTime() - t0, 1.5f, 1e-4);
+}
+
+TEST_F(GameControllerTest, RestartResetsTheRunInPlace) {
+    holdGasWithKeys();
+    startRace(GameType::FreeRide);
+    CarController* bike = car();
+    endCountdown();
+    step(240);
+    ASSERT_GT(bike->getPosition().z, 20);
+    const float maxSpeed = GameController::finalMaxSpeed;
+    ASSERT_GT(maxSpeed, bike->baseSpeed);
+    GameController::crashCount = 2;
+    GameController::finalNearPassCount = 5;
+    GameController::selfScoreMultiplier = 3;
+    GameController::isNitroUsed = true;
+    GameController::nitroTimeLeft = 0;
+    GameController::ticketContinueCount = 1;
+    bike->totalDistance = 2000;
+    gc()->displayGameOver();
+    ASSERT_EQ(GameController::gameStatus(), GameStatus::GAMEOVER);
+
+    listen();
+    InputController::restartPressed.raise();
+    EXPECT_EQ(events, (std::vector<std::string>{"restarted"}));
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::STARTING);
+    EXPECT_EQ(GameController::carController.get(), bike);
+    EXPECT_EQ(bike->getPosition(), (engine::Vector3{1.45f, 0, 0}));
+    EXPECT_FLOAT_EQ(bike->totalDistance, 0);
+    EXPECT_FLOAT_EQ(bike->currentSpeed, bike->baseSpeed);
+    EXPECT_EQ(bike->currentGear, 1);
+    EXPECT_EQ(bike->carStatus, CarStatus::NORMAL);
+    EXPECT_EQ(GameController::crashCount, 0);
+    EXPECT_EQ(GameController::finalNearPassCount, 0);
+    EXPECT_EQ(GameController::selfScoreMultiplier, 1);
+    EXPECT_EQ(GameController::ticketContinueCount, 0);
+    EXPECT_FALSE(GameController::isNitroUsed);
+    EXPECT_FLOAT_EQ(GameController::nitroTimeLeft, GameController::nitroTotalTime);
+    EXPECT_FLOAT_EQ(GameController::finalMaxSpeed, maxSpeed);
+    EXPECT_FALSE(InputController::isGasPressed);
+    EXPECT_EQ(countdowns, 2);
+    EXPECT_EQ(DataController::playCount(), 2);
+}
+
+TEST_F(GameControllerTest, MaxSpeedCarriesOverToTheNextRaceOfTheProcess) {
+    startRace(GameType::FreeRide);
+    GameController::finalMaxSpeed = 212;
+    ASSERT_TRUE(engine::SceneManager::loadSceneNow("game"));
+    step();
+    EXPECT_FLOAT_EQ(GameController::finalMaxSpeed, 212);
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::STARTING);
+}
+
+struct TypeCase {
+    const char* name;
+    GameType selected;
+    bool racing;
+    float policeRate;
+    LaneType lane;
+    GameType expectedType;
+    LaneType expectedLane;
+    bool custom;
+};
+
+class GameTypeTest : public GameControllerTest, public ::testing::WithParamInterface<TypeCase> {};
+
+TEST_P(GameTypeTest, IsResolvedFromTheStoredSelection) {
+    const TypeCase& c = GetParam();
+    dc().setCustomizableModeIsRacing(c.racing);
+    dc().setCustomizableModePoliceRate(c.policeRate);
+    dc().setSelectedLaneType(c.lane);
+    startRace(c.selected);
+    EXPECT_EQ(ApplicationController::currentGameType, c.expectedType) << c.name;
+    EXPECT_EQ(ApplicationController::currentLaneType, c.expectedLane) << c.name;
+    EXPECT_EQ(GameController::customizedGame, c.custom) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selections, GameTypeTest,
+    ::testing::Values(TypeCase{"free ride", GameType::FreeRide, false, 0, LaneType::Twoway, GameType::FreeRide, LaneType::Twoway, false},
+                      TypeCase{"police", GameType::Police, false, 0, LaneType::Twoway, GameType::Police, LaneType::Oneway, false},
+                      TypeCase{"missions", GameType::Missions, false, 0, LaneType::Twoway, GameType::Missions, LaneType::Twoway, false},
+                      TypeCase{"custom free", GameType::Customizable, false, 0, LaneType::Twoway, GameType::FreeRide, LaneType::Twoway, true},
+                      TypeCase{"custom police", GameType::Customizable, false, 0.5f, LaneType::Twoway, GameType::Police, LaneType::Oneway, true},
+                      TypeCase{"custom race", GameType::Customizable, true, 0.5f, LaneType::Twoway, GameType::Racing, LaneType::Oneway, true}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+struct WeatherCase {
+    LevelType level;
+    WeatherType weather;
+    const char* customMode;  // nullptr: not a custom race
+    const char* effect;      // nullptr: none
+    const char* theme;
+};
+
+class WeatherThemeTest : public GameControllerTest, public ::testing::WithParamInterface<WeatherCase> {};
+
+TEST_P(WeatherThemeTest, PicksTheEffectAndTheThemeOfTheMap) {
+    const WeatherCase& c = GetParam();
+    dc().setSelectedLevel(c.level);
+    dc().setSelectedWeatherForLevel(c.level, c.weather);
+    if (c.customMode) dc().setCustomizableModeWeatherMode(c.customMode);
+    startRace(c.customMode ? GameType::Customizable : GameType::FreeRide);
+    EXPECT_EQ(ApplicationController::currentLevelType, c.level);
+    EXPECT_EQ(ApplicationController::currentWeatherType, c.weather);
+    const bool snow = madeOrAsked(gc()->weatherObject(), "Effects/Snow");
+    const bool rain = madeOrAsked(gc()->weatherObject(), "Effects/Rain");
+    EXPECT_EQ(snow, c.effect && std::string(c.effect) == "snow");
+    EXPECT_EQ(rain, c.effect && std::string(c.effect) == "rain");
+    EXPECT_TRUE(madeOrAsked(gc()->themeObject(), c.theme));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, WeatherThemeTest,
+    ::testing::Values(WeatherCase{LevelType::Winter, WeatherType::Day, nullptr, "snow", "Theme/Winter"},
+                      WeatherCase{LevelType::Winter, WeatherType::Night, nullptr, "rain", "Theme/Winter"},
+                      WeatherCase{LevelType::Winter, WeatherType::Evening, nullptr, nullptr, "Theme/Winter"},
+                      WeatherCase{LevelType::Winter2, WeatherType::Day, nullptr, nullptr, "Theme/Winter"},
+                      WeatherCase{LevelType::City2, WeatherType::Night, nullptr, nullptr, "Theme/City"},
+                      WeatherCase{LevelType::Desert2, WeatherType::Day, nullptr, nullptr, "Theme/Desert"},
+                      WeatherCase{LevelType::Village, WeatherType::Day, "rain", "rain", "Theme/Village"},
+                      WeatherCase{LevelType::Winter, WeatherType::Day, "", nullptr, "Theme/Winter"}));
+
+struct FinishCase {
+    float distance;
+    float expectedZ;
+};
+
+class CareerFinishLineTest : public GameControllerTest, public ::testing::WithParamInterface<FinishCase> {};
+
+TEST_P(CareerFinishLineTest, StandsAtTheRaceLengthWhenTheRoadIsLongEnough) {
+    RaceData& race = careerRace();
+    race.distance = GetParam().distance;
+    race.raceMode = RaceMode::Normal;
+    startRace(GameType::Racing);
+    ASSERT_NE(gc()->finishLine.get(), nullptr);
+    EXPECT_FLOAT_EQ(gc()->finishLine->transform().position().z, GetParam().expectedZ);
+    EXPECT_FLOAT_EQ(gc()->finishLine->transform().position().y, 0.02f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, CareerFinishLineTest,
+                         ::testing::Values(FinishCase{1500, 1500}, FinishCase{2500, -3000}, FinishCase{2000, -3000}));
+
+TEST_F(GameControllerTest, FinishLineComesForwardWhenTheRoadWraps) {
+    RaceData& race = careerRace();
+    race.distance = 2500;
+    race.raceMode = RaceMode::Normal;
+    startRace(GameType::Racing);
+    car()->transform().setPosition({1.45f, 0, 2019.9f});
+    step();
+    EXPECT_FLOAT_EQ(car()->totalDistance, 2000);
+    EXPECT_FLOAT_EQ(gc()->finishLine->transform().position().z, 500);
+}
+
+TEST_F(GameControllerTest, EliminationRaceHasNoFinishLine) {
+    RaceData& race = careerRace();
+    race.raceMode = RaceMode::Elimination;
+    startRace(GameType::Racing);
+    EXPECT_EQ(gc()->finishLine.get(), nullptr);
+}
+
+TEST_F(GameControllerTest, NoNitroRaceStartsWithoutNitro) {
+    RaceData& race = careerRace();
+    race.raceMode = RaceMode::NoNitro;
+    startRace(GameType::Racing);
+    EXPECT_FLOAT_EQ(GameController::nitroTotalTime, 0);
+    endCountdown();
+    gc()->playerMadeNearPass(1, "car");
+    EXPECT_FLOAT_EQ(GameController::nitroTimeLeft, 0);
+    InputController::nitroPressed.raise();
+    EXPECT_FALSE(GameController::isNitroActive);
+}
+
+struct OnlineCase {
+    int32_t targetDistance;
+    bool isPlayer1;
+    bool hasFinishLine;
+    float finishZ;
+};
+
+class OnlineSetUpTest : public GameControllerTest, public ::testing::WithParamInterface<OnlineCase> {};
+
+TEST_P(OnlineSetUpTest, PlacesBothBikesAndTheFinish) {
+    OnlineMatch match;
+    match.GameID = 7;
+    match.IsPlayer1 = GetParam().isPlayer1;
+    match.TargetDistance = GetParam().targetDistance;
+    match.CarModel = "bike02";
+    RaceHooks::onlineMatch = [&] { return &match; };
+    startRace(GameType::Multiplayer);
+    CarController* opp = GameController::opponentController.get();
+    ASSERT_NE(opp, nullptr);
+    EXPECT_EQ(opp->carType, CarType::OPPONENT);
+    EXPECT_EQ(opp->model, "bike02");
+    const float x = GetParam().isPlayer1 ? 1.75f : -1.75f;
+    EXPECT_FLOAT_EQ(car()->getPosition().x, x);
+    EXPECT_FLOAT_EQ(opp->getPosition().x, -x);
+    EXPECT_FLOAT_EQ(car()->baseSpeed, 20);
+    EXPECT_EQ(gc()->finishLine.get() != nullptr, GetParam().hasFinishLine);
+    if (GetParam().hasFinishLine) EXPECT_FLOAT_EQ(gc()->finishLine->transform().position().z, GetParam().finishZ);
+    EXPECT_FALSE(GameController::willDisplayTutorialForHighSpeed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, OnlineSetUpTest,
+                         ::testing::Values(OnlineCase{0, true, false, 0}, OnlineCase{1, false, true, 1000},
+                                           OnlineCase{3, true, true, -3000}));
+
+class OnlinePauseTest : public GameControllerTest {
+protected:
+    void SetUp() override {
+        GameControllerTest::SetUp();
+        RaceHooks::onlineMatch = [this] { return &match; };
+        startRace(GameType::Multiplayer);
+        endCountdown();
+        step(30);
+    }
+    OnlineMatch match;
+};
+
+TEST_F(OnlinePauseTest, ShortPauseIsTakenOutOfTheRaceClock) {
+    const float clock = GameController::gameTime();
+    gc()->applicationPaused(true);
+    engine::Time::setTimeScale(1);
+    step(120);  // two seconds away, the engine clock still running
+    gc()->applicationPaused(false);
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::INGAME);
+    EXPECT_NEAR(GameController::gameTime(), clock, 1e-3);
+}
+
+TEST_F(OnlinePauseTest, LongPauseEndsTheRaceAsDisconnected) {
+    std::string popup;
+    RaceHooks::showPopup = [&](const std::string& title, const std::string& message, std::function<void()>) {
+        popup = title + "/" + message;
+    };
+    gc()->applicationPaused(true);
+    step(240);
+    gc()->applicationPaused(false);
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::GAMEOVER);
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0);
+    EXPECT_EQ(popup, "connectionlost/youaredisconnected");
+}
+
+TEST_F(OnlinePauseTest, ResumeWithoutAPauseLeavesTheClockAlone) {
+    const float start = GameController::gameStartTime;
+    gc()->applicationPaused(false);
+    EXPECT_FLOAT_EQ(GameController::gameStartTime, start);
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::INGAME);
+}
+
+TEST_F(GameControllerTest, OnlineRaceStartedWithoutConnectionEndsFourSecondsLaterUnlessItReturns) {
+    OnlineMatch match;
+    bool connected = false;
+    RaceHooks::onlineMatch = [&] { return &match; };
+    RaceHooks::isConnected = [&] { return connected; };
+    startRace(GameType::Multiplayer);
+    engine::GameObject* label = gc()->connectionLostLabel.get();
+    ASSERT_NE(label, nullptr);
+    endCountdown();
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::INGAME);
+    EXPECT_TRUE(label->activeSelf());
+    step(120);
+    connected = true;
+    gc()->connectivityChanged(true);
+    EXPECT_FALSE(label->activeSelf());
+    step(240);
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::INGAME);
+
+    gc()->connectivityChanged(false);
+    step(230);
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::INGAME);
+    step(20);
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::GAMEOVER);
+    EXPECT_FALSE(label->activeSelf());
+}
+
+TEST_F(GameControllerTest, OfflineSystemPauseOpensThePausePanelUnlessTheOfferIsOpen) {
+    startRace(GameType::FreeRide);
+    gc()->applicationPaused(true);
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::STARTING);
+    endCountdown();
+    bool offer = true;
+    RaceHooks::isContinueOfferOpen = [&] { return offer; };
+    gc()->applicationPaused(true);
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::INGAME);
+    offer = false;
+    gc()->applicationPaused(true);
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::PAUSED);
+    gc()->applicationPaused(false);
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::PAUSED);
+}
+
+TEST_F(GameControllerTest, EdgeCrashAtSpeedOpensTheSecondChance) {
+    bool offered = false;
+    RaceHooks::displayContinueOffer = [&](bool skip) { offered = !skip; };
+    startRace(GameType::FreeRide, "bike05");
+    endCountdown();
+    CarController* bike = car();
+    bike->currentSpeed = 120;
+    bike->transform().setPosition({bike->availableRoadWidth + 0.5f, 0, 10});
+    step();
+    EXPECT_EQ(bike->carStatus, CarStatus::CRASHED);
+    EXPECT_EQ(GameController::crashCount, 1);
+    EXPECT_FLOAT_EQ(bike->currentSpeed, 0);
+    EXPECT_TRUE(offered);
+}
+
+TEST_F(GameControllerTest, CrashWithAnExtraLifeRealignsAfterOneAndAHalfSeconds) {
+    record("bike12").hasExtraLife = true;
+    startRace(GameType::FreeRide, "bike12");
+    endCountdown();
+    CarController* bike = car();
+    ASSERT_TRUE(bike->hasExtraLife);
+    bike->currentSpeed = 120;
+    bike->transform().setPosition({-(bike->availableRoadWidth + 0.5f), 0, 10});
+    step();
+    ASSERT_EQ(bike->carStatus, CarStatus::CRASHED);
+    EXPECT_FALSE(bike->hasExtraLife);
+    step(88);
+    EXPECT_EQ(bike->carStatus, CarStatus::CRASHED);
+    step(3);
+    EXPECT_EQ(bike->carStatus, CarStatus::BLINKING);
+    EXPECT_FLOAT_EQ(bike->getPosition().x, 1.45f);
+    EXPECT_FLOAT_EQ(bike->currentSpeed, bike->baseSpeed);
+    step(61);
+    EXPECT_EQ(bike->carStatus, CarStatus::NORMAL);
+}
+
+TEST_F(GameControllerTest, NearPassesBuildTheMultiplierAndRelightHeldNitro) {
+    startRace(GameType::FreeRide, "bike05");
+    endCountdown();
+    GameController::nitroTimeLeft = 0;
+    InputController::nitroPressed.raise();
+    EXPECT_TRUE(GameController::isNitroDown);
+    EXPECT_FALSE(GameController::isNitroActive);
+
+    float score = GameController::selfScore;
+    gc()->playerMadeNearPass(1, "daf_xf_2");
+    EXPECT_FLOAT_EQ(GameController::selfScore - score, 100);
+    EXPECT_TRUE(GameController::isNitroActive);
+    EXPECT_FLOAT_EQ(GameController::nitroTimeLeft, 0.5f);
+    EXPECT_EQ(GameController::nearPassTruckCount, 1);
+    step(60);
+    score = GameController::selfScore;
+    gc()->playerMadeNearPass(-1, "vdl_bus");
+    gc()->playerMadeNearPass(-1, "car");
+    EXPECT_FLOAT_EQ(GameController::selfScore - score, 500);
+    EXPECT_EQ(GameController::selfScoreMultiplier, 4);
+    EXPECT_EQ(GameController::maxScoreMultiplier, 4);
+    EXPECT_EQ(GameController::finalNearPassCount, 3);
+    EXPECT_EQ(GameController::nearPassBusCount, 1);
+    step(250);
+    EXPECT_EQ(GameController::selfScoreMultiplier, 1);
+    EXPECT_FALSE(GameController::isNitroActive);
+}
+
+// The first end-to-end ride: the shipped race scene, the pad's up arrow held for ten seconds.
+class HeadlessRideTest : public GameControllerTest {
+protected:
+    struct Result {
+        float speed, distance, score;
+        int32_t gear;
+        bool operator==(const Result&) const = default;
+    };
+
+    Result ride(int frames) {
+        holdGasWithKeys();
+        startRace(GameType::FreeRide, "bike05", true);
+        endCountdown();
+        step(frames);
+        CarController* bike = car();
+        return {bike->currentSpeed, bike->getDistance(), GameController::selfScore, bike->currentGear};
+    }
+};
+
+TEST_F(HeadlessRideTest, GasHeldForTenSecondsRidesFastAndFar) {
+    Result r = ride(600);
+    const CarData& bike = record("bike05");
+    EXPECT_TRUE(InputController::isGasPressed);
+    EXPECT_GT(r.speed, 140);
+    EXPECT_LE(r.speed, bike.upgradedMaxSpeed());
+    EXPECT_GE(r.gear, 3);
+    EXPECT_GT(r.distance, 0.4f);
+    EXPECT_LT(r.distance, 10 * bike.upgradedMaxSpeed() * 0.5f / 1000);
+    EXPECT_GT(r.score, 0);
+    EXPECT_GT(GameController::finalHighspeedDuration, 0);
+    EXPECT_EQ(car()->currentLaneIndex, 2);
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::INGAME);
+
+    TearDown();
+    SetUp();
+    EXPECT_EQ(ride(600), r);
+}
+
+}  // namespace

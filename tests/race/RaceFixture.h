@@ -1,0 +1,74 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/ApplicationController.h"
+#include "core/DataController.h"
+#include "core/RacingController.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "race/CarController.h"
+#include "race/GameController.h"
+#include "race/InputController.h"
+#include "race/RaceHooks.h"
+#include "support/EngineFixture.h"
+
+// A fresh process with the shipped bike catalogue and an endless road of levelLength metres.
+class RaceFixture : public testsupport::EngineFixture {
+protected:
+    static constexpr float kDt = engine::Engine::kFixedStep;
+
+    void SetUp() override {
+        EngineFixture::SetUp();
+        DataController::resetInstance();
+        engine::Instantiate("Data/ApplicationController");
+        ASSERT_NE(ApplicationController::instance(), nullptr);
+        RaceHooks::levelLength = [this] { return levelLength; };
+        RaceHooks::moveTrafficToStart = [this](float l) { trafficMoved += l; };
+        // The map screen sets the map before a career race; Village has no theme of its own yet.
+        ApplicationController::currentLevelType = LevelType::Village;
+    }
+
+    static DataController& dc() { return *DataController::instance(); }
+    static CarData& record(const std::string& model) { return *ApplicationController::getCarWithModel(model); }
+
+    // A prepared player bike standing on its start lane, with the race running.
+    CarController* rideBike(const std::string& model, GameType type = GameType::FreeRide) {
+        ApplicationController::currentGameType = type;
+        ApplicationController::playerCar = model;
+        CarController* car = CarController::InstantiatePlayer(model);
+        EXPECT_NE(car, nullptr);
+        if (!car) return nullptr;
+        car->realignPosition(true);
+        GameController::carController.reset(car);
+        RaceHooks::menuInGame = true;
+        GameController::setGameStatus(GameStatus::INGAME);
+        return car;
+    }
+
+    // Loads the race scene as the map screen would; the countdown is left running. Without
+    // traffic unless asked, so no vehicle comes into what a test measures.
+    void startRace(GameType type, const std::string& model = "bike05", bool traffic = false) {
+        dc().setSelectedGameType(type);
+        dc().setLastSelectedCarModel(model);
+        ASSERT_TRUE(engine::SceneManager::loadSceneNow("game"));
+        step();
+        ASSERT_NE(GameController::instance(), nullptr);
+        ASSERT_NE(GameController::carController.get(), nullptr);
+        if (!traffic)
+            if (engine::GameObject* t = GameController::instance()->trafficObject()) t->SetActive(false);
+    }
+
+    // Whether the race made the resource, or asked for it and logged that it is missing.
+    static bool madeOrAsked(const engine::GameObject* made, const std::string& path) {
+        if (made && made->source && made->source->file.find(path + ".json") != std::string::npos) return true;
+        return engine::Debug::contains("Race resource '" + path + "' is missing");
+    }
+
+    static void endCountdown() { GameController::instance()->screenTimerEnded(); }
+
+    float levelLength = 2000;
+    float trafficMoved = 0;
+};

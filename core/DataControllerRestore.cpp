@@ -20,7 +20,7 @@ namespace {
 // restore and the reset write directly.
 constexpr PlayerKeys::PrefKey<PlayerKeys::Text> firstLaunchVersion{"firstlaunch_check_version", {""}};
 constexpr PlayerKeys::PrefKey<int32_t> tutorialStep{"tutorialStep", 1};
-PlayerKeys::Built<bool> missCollect(int32_t missionId) { return {"missCollect" + std::to_string(missionId), false}; }
+using PlayerKeys::missCollect;
 
 constexpr int32_t kMissionCount = 100;
 constexpr int32_t kTutorialSteps = 5;

@@ -181,6 +181,8 @@ inline std::string mapName(LevelType map) { return enumName(map); }
 
 inline Built<bool> carPurchased(std::string_view model) { return {cat({"carPurchased_", model}), false}; }
 inline Built<int32_t> carFree(std::string_view model) { return {cat({"carFree_", model}), 0}; }
+// Kept by the missions; the cloud restore writes it too.
+inline Built<bool> missCollect(int32_t missionId) { return {"missCollect" + std::to_string(missionId), false}; }
 inline Built<int32_t> carMaxSpeed(std::string_view model) { return {cat({"carMaxSpeed_", model}), 0}; }
 inline Built<int32_t> carBrakingSpeed(std::string_view model) { return {cat({"carBrakingSpeed_", model}), 0}; }
 inline Built<int32_t> carStrafeSpeed(std::string_view model) { return {cat({"carStrafeSpeed_", model}), 0}; }

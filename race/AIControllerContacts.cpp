@@ -14,10 +14,9 @@ bool online() { return ApplicationController::currentGameType == GameType::Multi
 
 AIController::RaceReports AIController::defaultReports() {
     RaceReports r;
-    // The bike's contact responses are not built yet; until they are, contacts only mark the vehicle.
-    r.colliderEnter = [](CarController&, CollisionType, AIController&) {};
-    r.colliderStay = [](CarController&, CollisionType, AIController&) {};
-    r.colliderExit = [](CarController&) {};
+    r.colliderEnter = [](CarController& bike, CollisionType side, AIController& vehicle) { bike.AIColliderEnter(side, &vehicle); };
+    r.colliderStay = [](CarController& bike, CollisionType side, AIController& vehicle) { bike.AIColliderStay(side, &vehicle); };
+    r.colliderExit = [](CarController& bike) { bike.AIColliderExit(); };
     r.nearPass = [](float direction, const std::string& carName) {
         if (GameController* gc = GameController::instance()) gc->playerMadeNearPass(direction, carName);
     };

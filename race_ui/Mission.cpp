@@ -20,7 +20,7 @@ std::vector<std::string_view> split(std::string_view text, char sep) {
     }
 }
 
-// Decimal with optional surrounding blanks, as the rule strings were always read.
+// Decimal; blanks around the number are allowed.
 std::optional<int32_t> parseInt(std::string_view text) {
     const size_t first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) return std::nullopt;

@@ -14,9 +14,7 @@ public:
 
     // Kept by the missions in the player's store, beside the data store's own keys.
     struct Keys {
-        static PlayerKeys::Built<bool> collected(int32_t missionId) {
-            return {"missCollect" + std::to_string(missionId), false};
-        }
+        static PlayerKeys::Built<bool> collected(int32_t missionId) { return PlayerKeys::missCollect(missionId); }
     };
 
     // Stores the fields, then parses the rule string and translates the title; Title is the

@@ -60,6 +60,7 @@ void RaceHooks::reset() {
     flingVehicle = nullptr;
     onlineStep = nullptr;
     shakeCamera = nullptr;
+    currentCameraMode = nullptr;
     applyWeatherShaders = nullptr;
     setWeatherQuality = nullptr;
     isGod = nullptr;

@@ -13,8 +13,6 @@ public:
     static constexpr const char* kButtonTextTest = "buttonText";
 
     void start() override;
-    void update() override {}
-    void onApplicationQuit() {}
     void onGUI() override;
 
     // The A/B button's label and width for the groups of "buttonText" and "buttonSize".

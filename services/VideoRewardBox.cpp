@@ -50,8 +50,6 @@ bool CardAnimator::GetBool(const std::string& name) const {
     return it != bools_.end() && it->second;
 }
 
-// ---- ADBoxcontroller
-
 Ticks ADBoxcontroller::localNowTicks() {
     return Ticks(engine::Clock::localNow() * 10000000 + kUnixEpochTicks);
 }
@@ -136,8 +134,6 @@ void ADBoxcontroller::Updateicon() {
 void ADBoxcontroller::showCountdown(bool visible) {
     if (engine::Text* text = cd.get()) text->gameObject()->SetActive(visible);
 }
-
-// ---- AdboxPanle
 
 void AdboxPanle::readFields(engine::FieldReader& r) { r.read("icon", icon); }
 
@@ -266,8 +262,6 @@ void AdboxPanle::stopListening() {
     if (AdVedioCallBack* receiver = AdVedioCallBack::GetinstanceCallBack())
         receiver->AdTrue.remove(this, &AdboxPanle::ALLget);
 }
-
-// ---- adCar
 
 void adCar::readFields(engine::FieldReader& r) { r.read("btn", btn); }
 

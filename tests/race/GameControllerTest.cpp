@@ -498,9 +498,9 @@ protected:
         bool operator==(const Result&) const = default;
     };
 
-    Result ride(int frames) {
+    Result ride(int frames, bool traffic) {
         holdGasWithKeys();
-        startRace(GameType::FreeRide, "bike05", true);
+        startRace(GameType::FreeRide, "bike05", traffic);
         endCountdown();
         step(frames);
         CarController* bike = car();
@@ -509,7 +509,7 @@ protected:
 };
 
 TEST_F(HeadlessRideTest, GasHeldForTenSecondsRidesFastAndFar) {
-    Result r = ride(600);
+    Result r = ride(600, false);
     const CarData& bike = record("bike05");
     EXPECT_TRUE(InputController::isGasPressed);
     EXPECT_GT(r.speed, 140);
@@ -524,7 +524,17 @@ TEST_F(HeadlessRideTest, GasHeldForTenSecondsRidesFastAndFar) {
 
     TearDown();
     SetUp();
-    EXPECT_EQ(ride(600), r);
+    EXPECT_EQ(ride(600, false), r);
+}
+
+// With seeded traffic the same ride is the same ride, crash or not.
+TEST_F(HeadlessRideTest, ARideThroughTrafficRepeatsExactly) {
+    Result r = ride(600, true);
+    GameStatus status = GameController::gameStatus();
+    TearDown();
+    SetUp();
+    EXPECT_EQ(ride(600, true), r);
+    EXPECT_EQ(GameController::gameStatus(), status);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/Messaging.h"
 #include "platform/Preferences.h"
+#include "platform/Scene.h"
 #include "platform/Time.h"
 #include "services/ABTest.h"
 #include "services/AdmobTest.h"
@@ -68,8 +70,6 @@ protected:
         ASSERT_TRUE(engine::SendMessage(KestronaManager::kObjectName, method, text));
     }
 };
-
-// ---- the button screens
 
 struct LayoutCase {
     const char* name;
@@ -221,8 +221,6 @@ TEST_F(DeveloperScreensTest, ADisabledScreenDrawsNothingAndATapOnNothingIsLogged
     EXPECT_TRUE(Debug::contains("no button \"Init\""));
 }
 
-// ---- the analytics demo
-
 TEST_F(DeveloperScreensTest, TheAnalyticsDemoStartsTheClientWithItsTwoTests) {
     place<AnalyticsDemo>("demo");
     step();
@@ -322,8 +320,6 @@ TEST_F(DeveloperScreensTest, DeletePrefsEmptiesThePreferenceStore) {
     EXPECT_FALSE(prefs.hasKey("name"));
     EXPECT_FALSE(prefs.hasKey("abr_buttonSize"));
 }
-
-// ---- the screenshot tool
 
 struct DecodedPng {
     uint32_t width = 0;
@@ -443,8 +439,10 @@ TEST_F(CaptureScreenTest, StartingOffTakesNoShotUntilR) {
     EXPECT_TRUE(shots().empty());
     EXPECT_EQ(engine::Time::captureFramerate(), 0);
     pressR();
-    step(2);
+    step();
     EXPECT_TRUE(c->startOnPlay);
+    EXPECT_EQ(engine::Time::captureFramerate(), 60);
+    EXPECT_TRUE(shots().empty());
     step();
     EXPECT_EQ(shots(), std::vector<std::string>{"shot-0.png"});
     EXPECT_FALSE(c->startOnPlay);
@@ -512,6 +510,21 @@ TEST_F(CaptureScreenTest, AFailedWriteOrReadIsLoggedAndTheToolGoesOn) {
     step();
     EXPECT_TRUE(Debug::contains("the screen could not be read"));
     EXPECT_EQ(engine::PlayerPrefs::store().getInt("screenshotID"), 2);
+}
+
+TEST_F(CaptureScreenTest, TheSceneSetsTheFlagsTheFolderAndTheName) {
+    useScratchAssets();
+    writeAsset("Tools/Capture.json", R"({"template": {"name": "capture", "components": [
+        {"type": "CaptureScreen", "startOnPlay": false, "captureOneShot": false,
+         "savePath": "/tmp/shots", "fileName": "menu"}]}})");
+    engine::GameObject* go = engine::Instantiate("Tools/Capture");
+    ASSERT_NE(go, nullptr);
+    auto* c = go->GetComponent<CaptureScreen>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_FALSE(c->startOnPlay);
+    EXPECT_FALSE(c->captureOneShot);
+    EXPECT_EQ(c->savePath, "/tmp/shots");
+    EXPECT_EQ(c->fileName, "menu");
 }
 
 TEST_F(CaptureScreenTest, EncodingRefusesPixelsThatDoNotFitTheSize) {

@@ -106,8 +106,8 @@ OrderedJson MultiPlayerCarData::toJson() const {
 bool MultiPlayerCarData::isPlainModel(std::string_view model) {
     if (model.size() > kMaxModelLength) return false;
     for (char c : model) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                           c == '-';
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         if (!plain) return false;
     }
     return true;

@@ -78,7 +78,7 @@ protected:
     IngameData(uint8_t type, float time) : DataType(type), Time(time) {}
     IngameData(const IngameData&) = default;
     IngameData& operator=(const IngameData&) = default;
-    bool operator==(const IngameData&) const = default;
+    bool sameHeader(const IngameData& o) const { return DataType == o.DataType && Time == o.Time; }
     // Type byte and time; the payload is zero.
     Bytes header() const;
 };
@@ -93,7 +93,9 @@ struct IngameDataCrash final : IngameData {
     // refuses such records before they get here.
     explicit IngameDataCrash(const Bytes& bytes);
     Bytes Serialize() const override;
-    bool operator==(const IngameDataCrash&) const = default;
+    bool operator==(const IngameDataCrash& o) const {
+        return sameHeader(o) && AIIndex == o.AIIndex && CollisionType == o.CollisionType && CarCrashed == o.CarCrashed;
+    }
 };
 
 struct IngameDataMultiplierChanged final : IngameData {
@@ -102,14 +104,14 @@ struct IngameDataMultiplierChanged final : IngameData {
     IngameDataMultiplierChanged(float time, int32_t multiplier);
     explicit IngameDataMultiplierChanged(const Bytes& bytes);
     Bytes Serialize() const override;
-    bool operator==(const IngameDataMultiplierChanged&) const = default;
+    bool operator==(const IngameDataMultiplierChanged& o) const { return sameHeader(o) && Multiplier == o.Multiplier; }
 };
 
 struct IngameDataFinished final : IngameData {
     explicit IngameDataFinished(float time);
     explicit IngameDataFinished(const Bytes& bytes);
     Bytes Serialize() const override;
-    bool operator==(const IngameDataFinished&) const = default;
+    bool operator==(const IngameDataFinished& o) const { return sameHeader(o); }
 };
 
 struct IngameDataNitroChanged final : IngameData {
@@ -118,7 +120,7 @@ struct IngameDataNitroChanged final : IngameData {
     IngameDataNitroChanged(float time, bool newOn);
     explicit IngameDataNitroChanged(const Bytes& bytes);
     Bytes Serialize() const override;
-    bool operator==(const IngameDataNitroChanged&) const = default;
+    bool operator==(const IngameDataNitroChanged& o) const { return sameHeader(o) && isOn == o.isOn; }
 };
 
 struct IngameDataLiftChanged final : IngameData {
@@ -127,5 +129,5 @@ struct IngameDataLiftChanged final : IngameData {
     IngameDataLiftChanged(float time, bool newOn);
     explicit IngameDataLiftChanged(const Bytes& bytes);
     Bytes Serialize() const override;
-    bool operator==(const IngameDataLiftChanged&) const = default;
+    bool operator==(const IngameDataLiftChanged& o) const { return sameHeader(o) && isOn == o.isOn; }
 };

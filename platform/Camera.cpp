@@ -1,5 +1,7 @@
 #include "platform/Camera.h"
 
+#include <cmath>
+
 #include "platform/Engine.h"
 
 namespace engine {
@@ -24,10 +26,28 @@ void Camera::LookAt(Vector3 worldPoint) {
     transform().setRotation(Quaternion::LookRotation(forward));
 }
 
+Camera* Camera::main() {
+    for (GameObject* g : GameObject::FindGameObjectsWithTag("MainCamera"))
+        for (Camera* c : g->GetComponents<Camera>())
+            if (c->isActiveAndEnabled()) return c;
+    return nullptr;
+}
+
+Vector3 Camera::WorldToViewportPoint(Vector3 worldPoint) const {
+    Vector3 local = transform().InverseTransformPoint(worldPoint);
+    float halfHeight = std::tan(fieldOfView * 0.5f * Mathf::Deg2Rad);
+    float halfWidth = halfHeight * aspect;
+    if (std::fabs(local.z) <= Mathf::Epsilon || halfHeight <= 0 || halfWidth <= 0) return {0.5f, 0.5f, local.z};
+    return {0.5f + 0.5f * local.x / (local.z * halfWidth), 0.5f + 0.5f * local.y / (local.z * halfHeight), local.z};
+}
+
 void Camera::readFields(FieldReader& r) {
     r.read("fieldOfView", fieldOfView);
     r.read("nearClipPlane", nearClipPlane);
     r.read("farClipPlane", farClipPlane);
+    r.read("backgroundColor", backgroundColor);
+    r.read("eventMask", eventMask);
+    r.read("aspect", aspect);
 }
 
 }  // namespace engine

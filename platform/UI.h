@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <string>
 
 #include "platform/Event.h"
@@ -8,6 +9,8 @@
 
 namespace engine {
 
+class Material;
+
 // Headless UI widgets: they hold the state a front end would draw and raise the events
 // a player's touch would. Tests press buttons through them.
 
@@ -15,9 +18,25 @@ class RectTransform : public Component {
 public:
     Vector2 anchoredPosition;
     Vector2 sizeDelta{100, 100};
+    // Where the box hangs in its parent, 0 to 1 across and up.
+    Vector2 anchorMin{0.5f, 0.5f};
+    Vector2 anchorMax{0.5f, 0.5f};
     void readFields(FieldReader& r) override {
         r.read("anchoredPosition", anchoredPosition);
         r.read("sizeDelta", sizeDelta);
+        r.read("anchorMin", anchorMin);
+        r.read("anchorMax", anchorMax);
+    }
+};
+
+// The size an object asks of the layout group it sits in; a negative size asks nothing.
+class LayoutElement : public Component {
+public:
+    float preferredWidth = -1;
+    float preferredHeight = -1;
+    void readFields(FieldReader& r) override {
+        r.read("preferredWidth", preferredWidth);
+        r.read("preferredHeight", preferredHeight);
     }
 };
 
@@ -56,10 +75,32 @@ public:
     ResourcePath sprite;
     Color color = Color::white();
     float fillAmount = 1;
+    // A custom material for effects a plain tint cannot do; none for the default look.
+    std::shared_ptr<Material> material;
+    void readFields(FieldReader& r) override;
+};
+
+// The drop shadow drawn under a text or image of the same object.
+class Shadow : public Component {
+public:
+    Color effectColor{0, 0, 0, 0.5f};
+    Vector2 effectDistance{1, -1};
     void readFields(FieldReader& r) override {
-        r.read("sprite", sprite);
+        r.read("effectColor", effectColor);
+        r.read("effectDistance", effectDistance);
+    }
+};
+
+// A text drawn in the 3D scene rather than on the screen (a gauge on a bike model).
+class TextMesh : public Component {
+public:
+    std::string text;
+    Color color = Color::white();
+    float characterSize = 1;
+    void readFields(FieldReader& r) override {
+        r.read("text", text);
         r.read("color", color);
-        r.read("fillAmount", fillAmount);
+        r.read("characterSize", characterSize);
     }
 };
 

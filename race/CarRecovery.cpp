@@ -2,6 +2,7 @@
 
 #include "core/SoundController.h"
 #include "race/CarController.h"
+#include "race/RiderController.h"
 #include "race/RaceHooks.h"
 #include "race/TrafficController.h"
 
@@ -88,6 +89,7 @@ void CarController::blinkStep(float dt) {
         // The rider's meshes flicker with the bike once the rider has its own renderers.
         for (auto& h : renderers)
             if (engine::MeshRenderer* r = h.get()) r->setEnabled(!r->enabled());
+        if (auto* rider = riderController.get()) rider->ToggleRenderers();
         currentBlinkDuration = 0;
     }
     currentBlinkDuration += dt;

@@ -7,6 +7,7 @@
 #include "platform/Scene.h"
 #include "platform/Render.h"
 #include "race/CarController.h"
+#include "race/RiderController.h"
 #include "race/ExhaustController.h"
 #include "race/GameController.h"
 
@@ -183,6 +184,10 @@ RiderController* CarController::SetRider() {
         rider->transform().localScale = {1, 1, 1};
         rider->transform().localPosition = {0, 0, 0};
         rider->transform().localRotation = engine::Quaternion::identity();
+        // The figure binds itself to its bike when it wakes; mount only one that did not.
+        auto* own = rider->GetComponent<RiderController>();
+        riderController.reset(own && own->carController.get() == this ? own : RiderController::mount(this, rider));
+        return riderController.get();
     }
     return nullptr;
 }
@@ -224,4 +229,5 @@ void CarController::turnExhaustOff() {
 
 void CarController::hideRider(bool hide) {
     if (auto* d = dashboardTransform.get()) d->SetActive(hide);
+    if (auto* r = riderController.get()) r->HideRider(hide);
 }

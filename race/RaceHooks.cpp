@@ -60,7 +60,6 @@ void RaceHooks::reset() {
     flingVehicle = nullptr;
     onlineStep = nullptr;
     shakeCamera = nullptr;
-    currentCameraMode = nullptr;
     applyWeatherShaders = nullptr;
     setWeatherQuality = nullptr;
     isGod = nullptr;

@@ -96,8 +96,6 @@ struct RaceHooks {
 
     // Cameras, weather and road looks.
     static inline std::function<void(float speed)> shakeCamera;
-    // The race camera's current view (the mode of its current settings); unset: the player's camera setting.
-    static inline std::function<CameraMode()> currentCameraMode;
     static inline std::function<void(bool wet)> applyWeatherShaders;
     static inline std::function<void(engine::GameObject* effect, int32_t quality)> setWeatherQuality;
 

@@ -1,0 +1,107 @@
+#include "race/GameSeconds.h"
+
+#include <algorithm>
+
+#include "platform/Camera.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+#include "platform/Time.h"
+#include "race/RaceHooks.h"
+
+VANTORIA_REGISTER_COMPONENT(GameSeconds);
+VANTORIA_REGISTER_COMPONENT(GameFlareController);
+
+void GameSeconds::readFields(engine::FieldReader& r) {
+    r.read("godModBtn", godModBtn);
+    r.read("godBar", godBar);
+}
+
+void GameSeconds::awake() {
+    if (engine::Button* b = godModBtn.get()) clickHandler_ = b->onClick.add([this] { GodModBtn(); });
+    RaceHooks::isGod = [] {
+        GameSeconds* timer = GetinstanceCallBack();
+        return timer && timer->isGod;
+    };
+}
+
+void GameSeconds::onEnable() {
+    setGetinstanceCallBack(this);
+    showButton(engine::PlayerPrefs::store().getInt(godModKey, 0) > 0);
+}
+
+void GameSeconds::GodModBtn() {
+    godTime = godDuration;
+    if (engine::Button* b = godModBtn.get()) b->interactable = false;
+}
+
+void GameSeconds::update() {
+    if (godTime == -1) return;
+    if (godTime > 0) {
+        godTime -= engine::Time::deltaTime();
+        if (engine::Image* bar = godBar.get()) bar->fillAmount = std::clamp(godTime / godDuration, 0.0f, 1.0f);
+        isGod = true;
+        return;
+    }
+    isGod = false;
+    showButton(false);
+    // Spent for good; the store is only written when something set it again.
+    engine::PreferenceStore& prefs = engine::PlayerPrefs::store();
+    if (prefs.getInt(godModKey, 0) != 0) prefs.setInt(godModKey, 0);
+}
+
+void GameSeconds::onDestroy() {
+    if (engine::Button* b = godModBtn.get()) b->onClick.remove(clickHandler_);
+    if (!GetinstanceCallBack()) RaceHooks::isGod = nullptr;
+}
+
+void GameSeconds::showButton(bool shown) {
+    if (engine::Button* b = godModBtn.get()) b->gameObject()->SetActive(shown);
+}
+
+void GameStopFlare::readFields(engine::FieldReader& r) { r.read("container", container); }
+
+void GameFlareController::readFields(engine::FieldReader& r) {
+    r.read("flares", flares);
+    r.read("flareTemplate", flareTemplate);
+}
+
+void GameFlareController::prepare() {
+    if (flareTemplate.empty()) {
+        engine::Debug::LogWarning("'" + gameObject()->name + "' has no flare template; its lights get no flares");
+        return;
+    }
+    for (GameStopFlare& entry : flares) {
+        engine::GameObject* container = entry.container.get();
+        if (!container) continue;
+        engine::GameObject* flare = engine::Instantiate(flareTemplate.path);
+        if (!flare) continue;
+        flare->setParent(container, true);
+        entry.flare.reset(flare);
+        entry.renderer.reset(flare->GetComponentInChildren<engine::MeshRenderer>(true));
+        if (engine::MeshRenderer* r = entry.renderer.get()) r->setEnabled(false);
+    }
+}
+
+void GameFlareController::toggle(bool isOn) {
+    if (isOn == _isOn) return;
+    _isOn = isOn;
+    for (GameStopFlare& entry : flares)
+        if (engine::MeshRenderer* r = entry.renderer.get()) r->setEnabled(isOn);
+}
+
+void GameFlareController::update() {
+    if (!_isOn) return;
+    engine::Camera* cam = engine::Camera::main();
+    if (!cam) return;
+    const engine::Transform& view = cam->transform();
+    const engine::Vector3 angles = view.eulerAngles();
+    const engine::Quaternion facing = engine::Quaternion::Euler(angles.x, angles.y, -angles.z);
+    for (GameStopFlare& entry : flares) {
+        engine::GameObject* container = entry.container.get();
+        engine::GameObject* flare = entry.flare.get();
+        if (!container || !flare) continue;
+        const engine::Vector3 from = container->transform().position();
+        flare->transform().setPosition(from + (view.position() - from).normalized() * 0.45f);
+        flare->transform().setRotation(facing);
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/Object.h"
+#include "platform/Render.h"
+#include "platform/Scene.h"
+#include "platform/UI.h"
+
+// The invulnerability timer: a power-up bought on the map screen waits under "godMod"; the
+// button starts 10 seconds of invulnerability on scaled time, shown by a draining bar.
+class GameSeconds final : public engine::Component {
+public:
+    static constexpr const char* godModKey = "godMod";
+    static constexpr float godDuration = 10;
+
+    // -1 until the button is pressed.
+    float godTime = -1;
+    bool isGod = false;
+    engine::Handle<engine::Button> godModBtn;
+    engine::Handle<engine::Image> godBar;
+
+    // The timer of the scene, stored when it is enabled; none before.
+    static GameSeconds* GetinstanceCallBack() { return _getinstanceCallBack.get(); }
+    static void setGetinstanceCallBack(GameSeconds* timer) { _getinstanceCallBack.reset(timer); }
+
+    void GodModBtn();
+
+    void readFields(engine::FieldReader& r) override;
+    void awake() override;
+    void onEnable() override;
+    void update() override;
+    void onDestroy() override;
+
+private:
+    void showButton(bool shown);
+
+    static inline engine::Handle<GameSeconds> _getinstanceCallBack;
+    engine::Event<>::Id clickHandler_ = 0;
+};
+
+// One light of a vehicle with the glow sprite made for it.
+struct GameStopFlare {
+    engine::Handle<engine::GameObject> container;
+    engine::Handle<engine::GameObject> flare;
+    engine::Handle<engine::MeshRenderer> renderer;
+
+    void readFields(engine::FieldReader& r);
+};
+
+// Glow sprites on a vehicle's lights that face the camera and switch on and off together.
+class GameFlareController final : public engine::Component {
+public:
+    std::vector<GameStopFlare> flares;
+    engine::ResourcePath flareTemplate;
+
+    // Makes one flare per light, switched off.
+    void prepare();
+    void toggle(bool isOn);
+    bool isOn() const { return _isOn; }
+
+    void readFields(engine::FieldReader& r) override;
+    void update() override;
+
+private:
+    bool _isOn = false;
+};

@@ -475,10 +475,10 @@ class RaceSceneCameraTest : public CameraTest {
 protected:
     void startWithCamera(GameType type) {
         startRace(type);
-        engine::GameObject* rig = engine::Instantiate("General/RaceCamera");
-        ASSERT_NE(rig, nullptr);
-        camObject = rig->transform().Find("MainCamera")->gameObject();
-        camera = camObject->GetComponent<CameraController>();
+        // The race scene ships its camera rig; the camera itself may already ride under the bike.
+        camera = engine::FindObjectOfType<CameraController>();
+        ASSERT_NE(camera, nullptr);
+        camObject = camera->gameObject();
         car = GameController::carController.get();
         step();
     }

@@ -50,10 +50,48 @@ protected:
 
     // Loads the race scene as the map screen would; the countdown is left running. Without
     // traffic unless asked, so no vehicle comes into what a test measures.
-    void startRace(GameType type, const std::string& model = "bike05", bool traffic = false) {
+    // The race screens (HUD, pause and police panels, standings, results) are left out unless asked, so the race core is
+    // measured alone: the hooks a test set for them stay its own.
+    void startRace(GameType type, const std::string& model = "bike05", bool traffic = false, bool screens = false) {
         dc().setSelectedGameType(type);
         dc().setLastSelectedCarModel(model);
+        auto startTimer = RaceHooks::startTimer;
+        auto displayPause = RaceHooks::displayPause;
+        auto hidePause = RaceHooks::hidePause;
+        auto isPauseOpen = RaceHooks::isPauseOpen;
+        auto hideUI = RaceHooks::hideUI;
+        auto displayUI = RaceHooks::displayUI;
+        auto brokenGlass = RaceHooks::displayBrokenGlass;
+        auto nearMiss = RaceHooks::playNearMissAnimation;
+        auto standingsOpen = RaceHooks::isStandingsOpen;
+        auto standingsContinue = RaceHooks::standingsContinue;
+        auto resultsOpen = RaceHooks::isResultsOpen;
+        auto displayResults = RaceHooks::displayGameOverScreen;
+        auto hideResults = RaceHooks::hideGameOverScreen;
+        auto raceBonus = RaceHooks::setRaceBonus;
+        auto raceEnd = RaceHooks::displayRacingRaceEnd;
+        auto resetMode = RaceHooks::resetModeScreen;
         ASSERT_TRUE(engine::SceneManager::loadSceneNow("game"));
+        if (!screens) {
+            for (const char* name : {"HUD", "PausePanel", "PolicePanel", "Standings", "GameOver"})
+                if (engine::GameObject* g = engine::GameObject::Find(name)) engine::DestroyImmediate(g);
+            RaceHooks::startTimer = startTimer;
+            RaceHooks::displayPause = displayPause;
+            RaceHooks::hidePause = hidePause;
+            RaceHooks::isPauseOpen = isPauseOpen;
+            RaceHooks::hideUI = hideUI;
+            RaceHooks::displayUI = displayUI;
+            RaceHooks::displayBrokenGlass = brokenGlass;
+            RaceHooks::playNearMissAnimation = nearMiss;
+            RaceHooks::isStandingsOpen = standingsOpen;
+            RaceHooks::standingsContinue = standingsContinue;
+            RaceHooks::isResultsOpen = resultsOpen;
+            RaceHooks::displayGameOverScreen = displayResults;
+            RaceHooks::hideGameOverScreen = hideResults;
+            RaceHooks::setRaceBonus = raceBonus;
+            RaceHooks::displayRacingRaceEnd = raceEnd;
+            RaceHooks::resetModeScreen = resetMode;
+        }
         step();
         ASSERT_NE(GameController::instance(), nullptr);
         ASSERT_NE(GameController::carController.get(), nullptr);

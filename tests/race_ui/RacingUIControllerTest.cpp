@@ -65,6 +65,7 @@ protected:
         ui = RacingUIController::instance();
         ASSERT_NE(ui, nullptr);
         ASSERT_TRUE(ui->enabled());
+        ui->mainCamera.reset(camera);  // the test's fixed view rather than the race camera
         root = ui->gameObject();
         ASSERT_EQ(ui->racerCursors.size(), race().racers.size() + 1);
         car()->setEnabled(false);

@@ -442,7 +442,6 @@ void CarController::positionSample() {
 }
 
 void CarController::opponentStep(float dt) {
-    // The replay of the recorded samples joins here once the online client delivers them.
     if (carStatus == CarStatus::BLINKING) blinkStep(dt);
     if (carStatus == CarStatus::CRASHED) {
         engine::Transform& t = root();
@@ -453,4 +452,7 @@ void CarController::opponentStep(float dt) {
     float spin = currentSpeed * speedFactor * dt / originalTireHeight * 20;
     for (size_t i = 0; i < tires.size() && i < 2; ++i)
         if (auto* w = tires[i].get()) w->transform().Rotate({spin, 0, 0});
+    // The replayed lifts and steering show on the opponent as on the player.
+    wheelieAndPitch(dt);
+    pose(dt, false);
 }

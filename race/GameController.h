@@ -223,7 +223,6 @@ public:
     void authenticationSucceeded(const std::string& userId);
     void connectivityChanged(bool connected);
 
-    void recordCrash(CollisionType collisionType, AIController* aiController);
 
     engine::GameObject* trafficObject() const { return trafficObject_.get(); }
     engine::GameObject* themeObject() const { return themeObject_.get(); }

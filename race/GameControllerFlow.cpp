@@ -4,6 +4,7 @@
 #include "core/SoundController.h"
 #include "platform/Time.h"
 #include "race/GameController.h"
+#include "race/GameControllerOnline.h"
 #include "race/RaceHooks.h"
 #include "services/Analytics.h"
 
@@ -71,8 +72,8 @@ void GameController::displayGameOver() {
 
 void GameController::restartButtonClicked() {
     if (ApplicationController::currentGameType == GameType::Multiplayer) {
-        // The rematch request joins here with the online ride's recording.
-        if (multiplayerOpponentFinishTime <= 0 && RaceHooks::showPopup) RaceHooks::showPopup("warning", "pleasewaitopponent", nullptr);
+        if (multiplayerOpponentFinishTime > 0) GameControllerOnline::requestMultiplayerRematch();
+        else if (RaceHooks::showPopup) RaceHooks::showPopup("warning", "pleasewaitopponent", nullptr);
         return;
     }
     bool fromPause = gameStatus() == GameStatus::PAUSED;

@@ -106,6 +106,8 @@ TEST_F(OnlineRecordingTest, ReplayedNitroLiftAndFinishReachTheOpponent) {
     startOnline();
     step(40);
     EXPECT_TRUE(opponent()->frontLifting || opponent()->frontLifted);
+    // The lift shows: the opponent's front wheel rises as the player's would.
+    EXPECT_GT(opponent()->frontLiftAngle, 0.1f);
     EXPECT_GT(GameController::multiplayerOpponentFinishTime, 0.2f);
     EXPECT_LT(GameController::multiplayerOpponentFinishTime, 0.3f);
 }
@@ -206,3 +208,22 @@ TEST_F(OnlineRecordingTest, RematchWithinTheWindowWaitsAndCancelStopsIt) {
     EXPECT_FALSE(MultiplayerConnection::IsRematchRequested);
     EXPECT_FALSE(GameController::rematchEnumerator.isRunning());
 }
+
+namespace {
+// The results screen's restart asks for a rematch once the opponent is in, and asks to wait before.
+TEST_F(OnlineRecordingTest, RestartAsksForARematchOnlyOnceTheOpponentFinished) {
+    holdMatch();
+    startOnline();
+    GameController::multiplayerRealFinishTime = engine::Time::realtimeSinceStartup();
+    GameController::multiplayerOpponentFinishTime = 0;
+    GameController::instance()->restartButtonClicked();
+    EXPECT_EQ(popups, std::vector<std::string>{"warning/pleasewaitopponent"});
+    EXPECT_FALSE(MultiplayerConnection::IsRematchRequested);
+    popups.clear();
+    GameController::multiplayerOpponentFinishTime = 30;
+    GameController::instance()->restartButtonClicked();
+    EXPECT_TRUE(popups.empty());
+    EXPECT_TRUE(MultiplayerConnection::IsRematchRequested);
+    GameControllerOnline::rematchCancelButtonClicked();
+}
+}  // namespace

@@ -26,9 +26,9 @@ CarController* createBike(engine::GameObject* obj, const std::string& what) {
     return car;
 }
 
-void paint(engine::Material& m, const engine::Color& main, const engine::Color& spec, float reflection) {
+void paint(engine::Material& m, const engine::Color& main, const engine::Color& specular, float reflection) {
     m.setColor(main);
-    m.SetColor("_SpecColor", spec);
+    m.SetColor("_SpecColor", specular);
     m.SetFloat("_Reflection", reflection);
     m.SetFloat("_Gloss", reflection * 0.5f + 0.5f);
 }

@@ -1,3 +1,4 @@
+#include "BenchDir.h"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,24 +22,6 @@ using Kestrona::Analytics::ABTest;
 using Kestrona::Analytics::Analytics;
 using Kestrona::Analytics::PropertyMap;
 
-class BenchDir {
-public:
-    BenchDir() {
-        std::string pattern = (fs::temp_directory_path() / "vantoria-analytics-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-    }
-    ~BenchDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    BenchDir(const BenchDir&) = delete;
-    BenchDir& operator=(const BenchDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // A started client with the game's settings, writing into a scratch data folder, offline.
 void startClient(const std::string& dir) {

@@ -1,3 +1,4 @@
+#include "BenchDir.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -15,24 +16,6 @@
 namespace {
 namespace fs = std::filesystem;
 
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "vantoria-data-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 DataController& freshStoreObject() {
     engine::Clock::fix(1767225600, 3 * 3600);
@@ -156,7 +139,7 @@ int64_t readStartUpValues(DataController& d) {
 }
 
 void BM_OpenPlayedStoreAndReadStartUpValues(benchmark::State& state) {
-    ScratchDir dir;
+    BenchDir dir;
     engine::Clock::fix(1767225600, 3 * 3600);
     {
         auto store = engine::PlayerPrefs::makeSqliteStore(dir.path());

@@ -1,3 +1,4 @@
+#include "BenchDir.h"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,24 +16,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using engine::SqlitePreferenceStore;
 
-class BenchDir {
-public:
-    BenchDir() {
-        std::string pattern = (fs::temp_directory_path() / "vantoria-prefs-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-    }
-    ~BenchDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    BenchDir(const BenchDir&) = delete;
-    BenchDir& operator=(const BenchDir&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 std::string keyName(int i) { return "key." + std::to_string(i); }
 

@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "platform/Engine.h"
 #include "platform/Files.h"
@@ -18,7 +18,7 @@ InGameController* freshHud(int quality) {
     engine::PlayerPrefs::useMemoryStore();
     DataController::resetInstance();
     DataController::instance()->setQualityLevel(quality);
-    ApplicationController::currentLaneType = LaneType::Twoway;
+    ApplicationData::currentLaneType = LaneType::Twoway;
     engine::GameObject* bike = engine::GameObject::create("PlayerBike");
     CarController* car = bike->AddComponent<CarController>();
     car->setEnabled(false);

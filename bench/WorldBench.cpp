@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "platform/Engine.h"
 #include "platform/Files.h"
@@ -14,8 +14,8 @@ void freshWorld() {
     engine::Application::setAssetsPath(VANTORIA_ASSET_DIR);
     engine::PlayerPrefs::useMemoryStore();
     DataController::resetInstance();
-    ApplicationController::currentLevelType = LevelType::City;
-    ApplicationController::currentWeatherType = WeatherType::Night;
+    ApplicationData::currentLevelType = LevelType::City;
+    ApplicationData::currentWeatherType = WeatherType::Night;
 }
 
 // Making the City theme: look, glows, locomotives and the whole tile chain, once per race.

@@ -87,13 +87,21 @@ public:
     static inline std::function<void(const std::string& carModel)> onCarPurchased = reportCarPurchase;
 
     // The game service as the reports see it: IsSignedIn and IncrementEvent of KestronaTools::PGS
-    // unless a test swaps in a fake.
+    // (set by the services layer, services/PlayerDataServices.cpp) unless a test swaps in a fake.
     struct GameService {
         std::function<bool()> IsSignedIn;
         std::function<void(const std::string& eventId, int32_t steps)> IncrementEvent;
     };
     static GameService& gameService();
     static void setGameService(GameService service);
+    // The achievement queue and the A/B test groups, which live in the services layer above;
+    // it fills these when it is linked. Unset, nothing is queued and every group is 0.
+    struct ServiceHooks {
+        std::function<void(const std::string& achievementId)> prepareAchievementForUnlock;
+        std::function<void()> unlockPendingAchievements;
+        std::function<int32_t(const std::string& testName)> groupForABTest;
+    };
+    static ServiceHooks& serviceHooks();
     // Game-service configuration: the achievements and events fed by wins and bike purchases.
     struct GameServiceIds {
         std::string threeWinsAchievement = "achievement_three_wins";

@@ -6,14 +6,11 @@
 #include <random>
 #include <utility>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "core/Utilities.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
-#include "services/Achievements.h"
-#include "services/Analytics.h"
-#include "services/KestronaTools.h"
 
 using PlayerKeys::read;
 using PlayerKeys::write;
@@ -105,15 +102,22 @@ float DataController::getVipProgress() {
 
 // ---- Interstitial pacing
 
+namespace {
+int32_t abTestGroup(const std::string& test) {
+    const auto& f = DataController::serviceHooks().groupForABTest;
+    return f ? f(test) : 0;
+}
+}  // namespace
+
 bool DataController::shouldDisplayInterstitials() {
-    const ApplicationController* app = ApplicationController::instance();
+    const ApplicationData* app = ApplicationData::instance();
     if (!app) {
         engine::Debug::LogWarning("DataController: no application object with synced settings, no interstitial");
         return false;
     }
     const SyncedData& settings = app->syncedData;
     int32_t interval = settings.interstitialsMinInterval;
-    switch (Kestrona::Analytics::Analytics::GetGroupForABTest("interstitialInterval")) {
+    switch (abTestGroup("interstitialInterval")) {
         case 1: interval = settings.ABinterstitialsMinInterval_1; break;
         case 2: interval = settings.ABinterstitialsMinInterval_2; break;
         case 3: interval = settings.ABinterstitialsMinInterval_3; break;
@@ -169,7 +173,7 @@ int32_t DataController::hoursLeftForFreeCar(const std::string& carModel) {
 }
 
 int32_t DataController::getPurchasedCarCount() {
-    const ApplicationController* app = ApplicationController::instance();
+    const ApplicationData* app = ApplicationData::instance();
     if (!app) return 0;
     return static_cast<int32_t>(
         std::count_if(app->cars.begin(), app->cars.end(), [](const CarData& car) { return car.isPurchased(); }));
@@ -178,16 +182,27 @@ int32_t DataController::getPurchasedCarCount() {
 // ---- Game-service achievements and events
 
 DataController::GameService& DataController::gameService() {
-    static GameService service{&KestronaTools::PGS::IsSignedIn, &KestronaTools::PGS::IncrementEvent};
+    static GameService service;
     return service;
 }
 
 void DataController::setGameService(GameService service) { gameService() = std::move(service); }
 
+DataController::ServiceHooks& DataController::serviceHooks() {
+    static ServiceHooks hooks;
+    return hooks;
+}
+
 namespace {
 bool signedIn() {
     const auto& s = DataController::gameService();
     return s.IsSignedIn && s.IsSignedIn();
+}
+void prepareAchievement(const std::string& id) {
+    if (const auto& f = DataController::serviceHooks().prepareAchievementForUnlock) f(id);
+}
+void unlockAchievements() {
+    if (const auto& f = DataController::serviceHooks().unlockPendingAchievements) f();
 }
 void incrementEvent(const std::string& eventId) {
     const auto& s = DataController::gameService();
@@ -198,13 +213,13 @@ void incrementEvent(const std::string& eventId) {
 void DataController::reportWins(int32_t wins) {
     const auto& ids = gameServiceIds;
     if (wins >= 3) {
-        Achievements::prepareAchievementForUnlock(ids.threeWinsAchievement);
+        prepareAchievement(ids.threeWinsAchievement);
         if (wins >= 10) {
-            Achievements::prepareAchievementForUnlock(ids.tenWinsAchievement);
-            if (wins >= 30) Achievements::prepareAchievementForUnlock(ids.thirtyWinsAchievement);
+            prepareAchievement(ids.tenWinsAchievement);
+            if (wins >= 30) prepareAchievement(ids.thirtyWinsAchievement);
         }
     }
-    Achievements::unlockPendingAchievements();
+    unlockAchievements();
     incrementEvent(ids.winsEvent);
 }
 
@@ -213,10 +228,10 @@ void DataController::reportCarPurchase(const std::string&) {
     const auto& ids = gameServiceIds;
     incrementEvent(ids.bikePurchaseEvent);
     DataController* store = instance();
-    if (store->getPurchasedCarCount() >= 3) Achievements::prepareAchievementForUnlock(ids.threeBikesAchievement);
-    if (store->getPurchasedCarCount() >= 5) Achievements::prepareAchievementForUnlock(ids.fiveBikesAchievement);
-    if (store->getPurchasedCarCount() >= 8) Achievements::prepareAchievementForUnlock(ids.eightBikesAchievement);
-    Achievements::unlockPendingAchievements();
+    if (store->getPurchasedCarCount() >= 3) prepareAchievement(ids.threeBikesAchievement);
+    if (store->getPurchasedCarCount() >= 5) prepareAchievement(ids.fiveBikesAchievement);
+    if (store->getPurchasedCarCount() >= 8) prepareAchievement(ids.eightBikesAchievement);
+    unlockAchievements();
 }
 
 // ---- Device identifier

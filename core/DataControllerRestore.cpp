@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "core/RacingController.h"
 #include "core/SnapshotData.h"
@@ -36,7 +36,7 @@ int32_t raceCount(LevelType map) {
 }
 
 bool isKnownBike(const std::string& model) {
-    const ApplicationController* app = ApplicationController::instance();
+    const ApplicationData* app = ApplicationData::instance();
     return app && std::any_of(app->cars.begin(), app->cars.end(), [&](const CarData& c) { return c.model == model; });
 }
 
@@ -125,10 +125,10 @@ std::string checkSnapshot(const GameSnapshotData& s) {
 }
 
 void resetCurrentSelection() {
-    ApplicationController::currentLevelType = LevelType::Village;
-    ApplicationController::currentWeatherType = WeatherType::Day;
-    ApplicationController::currentGameType = GameType::Racing;
-    ApplicationController::currentLaneType = LaneType::Oneway;
+    ApplicationData::currentLevelType = LevelType::Village;
+    ApplicationData::currentWeatherType = WeatherType::Day;
+    ApplicationData::currentGameType = GameType::Racing;
+    ApplicationData::currentLaneType = LaneType::Oneway;
 }
 }  // namespace
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/RacingController.h"
 #include "core/Utilities.h"
 #include "platform/Base64.h"
@@ -172,7 +172,7 @@ bool RaceConfig::apply(std::string_view answerText) {
 
 engine::RoutineHandle RaceConfig::StartDownload() {
     if (_running.isRunning()) return _running;
-    ApplicationController* app = ApplicationController::instance();
+    ApplicationData* app = ApplicationData::instance();
     if (!app) {
         engine::Debug::LogWarning("Race configuration download skipped: no application object");
         return {};

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "online/GameData.h"
-#include "online/MultiPlayerGameType.h"
+#include "core/MultiPlayerGameType.h"
 #include "platform/Event.h"
 #include "platform/Http.h"
 #include "platform/Object.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "platform/Audio.h"
 #include "platform/Random.h"
@@ -21,7 +21,7 @@ VANTORIA_REGISTER_COMPONENT(AIController);
 VANTORIA_REGISTER_COMPONENT(BaseTrigger);
 
 namespace {
-bool online() { return ApplicationController::currentGameType == GameType::Multiplayer; }
+bool online() { return ApplicationData::currentGameType == GameType::Multiplayer; }
 int32_t quality() { return DataController::instance()->qualityLevel(); }
 }  // namespace
 
@@ -75,7 +75,7 @@ void AIController::setup() {
     engineSound_.reset(GetComponent<engine::AudioSource>());
     if (engine::AudioSource* s = engineSound_.get()) s->setVolume(DataController::instance()->sfxVolume());
 
-    const WeatherType weather = ApplicationController::currentWeatherType;
+    const WeatherType weather = ApplicationData::currentWeatherType;
     for (auto& l : farLights) show(l, weather == WeatherType::Night);
     if (blinkerLeft && blinkerRight) {
         canBlink_ = true;
@@ -99,7 +99,7 @@ void AIController::setup() {
 
 void AIController::setProperties(bool isSameDir) {
     isSameDirection = isSameDir;
-    const bool night = ApplicationController::currentWeatherType == WeatherType::Night;
+    const bool night = ApplicationData::currentWeatherType == WeatherType::Night;
     if (isSameDirection) {
         transform().setRotation(Quaternion::Euler(0, 0, 0));
         if (engine::GameObject* s = shadow.get()) s->transform().localScale = {1, 1, 1};
@@ -176,7 +176,7 @@ void AIController::update() {
             }
         } else if (GameController::gameStatus() != GameStatus::STARTING) {
             checkFrontCar();
-            if (ApplicationController::currentGameType == GameType::Racing && distanceToPlayer_ > 150) targetSpeed = topSpeed * 0.5f;
+            if (ApplicationData::currentGameType == GameType::Racing && distanceToPlayer_ > 150) targetSpeed = topSpeed * 0.5f;
             if (type == AIType::POLICE && z < bz - 150) {
                 traffic->makeReusable(this);
                 return;
@@ -330,7 +330,7 @@ std::vector<int32_t> AIController::findLaneToSwitch() const {
         case 0: return {1};
         case 1: return {0, 2};
         case 2:
-            if (ApplicationController::currentLaneType == LaneType::Twoway) return {3};
+            if (ApplicationData::currentLaneType == LaneType::Twoway) return {3};
             return {1, 3};
         case 3: return {2};
         default: return {};

@@ -11,7 +11,7 @@
 #include "platform/Math.h"
 #include "platform/Object.h"
 #include "platform/Scene.h"
-#include "race/AnimationCurve.h"
+#include "platform/AnimationCurve.h"
 #include "race/CarController.h"
 #include "race/TrafficCar.h"
 

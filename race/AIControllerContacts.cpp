@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/SoundController.h"
 #include "platform/Time.h"
 #include "race/AIController.h"
@@ -9,7 +9,7 @@
 #include "race/TrafficController.h"
 
 namespace {
-bool online() { return ApplicationController::currentGameType == GameType::Multiplayer; }
+bool online() { return ApplicationData::currentGameType == GameType::Multiplayer; }
 }  // namespace
 
 AIController::RaceReports AIController::defaultReports() {

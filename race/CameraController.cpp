@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
@@ -19,7 +19,6 @@
 #include "race/RaceHooks.h"
 #include "race/RiderController.h"
 #include "race/WeatherOverlays.h"
-#include "race_ui/InGameController.h"
 
 VANTORIA_REGISTER_COMPONENT(CameraController);
 
@@ -87,14 +86,14 @@ void CameraController::awake() {
 }
 
 void CameraController::onEnable() {
-    InGameController::screenTimerBegan.add(this, &CameraController::screenTimerBegan);
+    RaceHooks::screenTimerBegan.add(this, &CameraController::screenTimerBegan);
     GameController::gameRestarted.add(this, &CameraController::gameRestarted);
     DataController::cameraChanged.add(this, &CameraController::cameraSettingsChanged);
     DataController::qualityChanged.add(this, &CameraController::qualityChanged);
 }
 
 void CameraController::onDisable() {
-    InGameController::screenTimerBegan.remove(this, &CameraController::screenTimerBegan);
+    RaceHooks::screenTimerBegan.remove(this, &CameraController::screenTimerBegan);
     GameController::gameRestarted.remove(this, &CameraController::gameRestarted);
     DataController::cameraChanged.remove(this, &CameraController::cameraSettingsChanged);
     DataController::qualityChanged.remove(this, &CameraController::qualityChanged);
@@ -183,7 +182,7 @@ void CameraController::applyWeatherLook() {
     LevelController* level = LevelController::instance();
     if (!level) return;
     WeatherData* record = level->currentWeatherData ? level->currentWeatherData
-                                                    : level->getWeatherForType(ApplicationController::currentWeatherType);
+                                                    : level->getWeatherForType(ApplicationData::currentWeatherType);
     if (!record) return;
     if (engine::Camera* c = cam.get()) c->backgroundColor = record->fogColor;
     engine::GameObject* sky = skyboxGO.get();
@@ -207,7 +206,7 @@ void CameraController::qualityChanged(int32_t newQuality) {
 }
 
 void CameraController::screenTimerBegan() {
-    if (cameraAnimated || ApplicationController::currentGameType == GameType::Multiplayer) return;
+    if (cameraAnimated || ApplicationData::currentGameType == GameType::Multiplayer) return;
     cameraAnimated = true;
     cameraEnumerator = startRoutine(animateCarZ());
 }

@@ -8,7 +8,7 @@
 #include "platform/Object.h"
 #include "platform/Routine.h"
 #include "platform/Scene.h"
-#include "race/AnimationCurve.h"
+#include "platform/AnimationCurve.h"
 
 class CarController;
 

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/SoundController.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
@@ -81,7 +81,7 @@ void CarController::AIColliderEnter(CollisionType collisionType, AIController* a
     // A same-direction vehicle: a soft contact, or one that has already crashed.
     if (dv >= T) return;
     const bool crashed = ai->isCrashed();
-    const bool skipSport = ApplicationController::currentGameType == GameType::Racing && ai->type == AIType::SPORT;
+    const bool skipSport = ApplicationData::currentGameType == GameType::Racing && ai->type == AIType::SPORT;
     auto hornHitShake = [&] {
         if (sound) {
             sound->playFromPool(ai->hornType);

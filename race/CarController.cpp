@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "core/RacingController.h"
 #include "core/SoundController.h"
@@ -70,7 +70,7 @@ engine::Transform& CarController::root() {
 }
 
 CarData* CarController::carData() {
-    if (!carData_) carData_ = ApplicationController::getCarWithModel(model);
+    if (!carData_) carData_ = ApplicationData::getCarWithModel(model);
     return carData_;
 }
 
@@ -120,7 +120,7 @@ void CarController::buildGearTable() {
         float step = vmax / static_cast<float>(G + 1);
         for (int32_t i = 0; i <= G + 1; ++i) speedAtGears.push_back(static_cast<float>(i) * step);
     }
-    if (ApplicationController::currentGameType != GameType::Multiplayer) baseSpeed = speedAtGears[1];
+    if (ApplicationData::currentGameType != GameType::Multiplayer) baseSpeed = speedAtGears[1];
     currentSpeed = baseSpeed;
 }
 
@@ -169,7 +169,7 @@ void CarController::update() {
 void CarController::playerStep(float dt) {
     const float v0 = currentSpeed;
     OnlineMatch* match = RaceHooks::onlineMatch ? RaceHooks::onlineMatch() : nullptr;
-    bool finishedOnline = ApplicationController::currentGameType == GameType::Multiplayer && match && match->SelfFinished;
+    bool finishedOnline = ApplicationData::currentGameType == GameType::Multiplayer && match && match->SelfFinished;
     if (carStatus == CarStatus::CRASHED || finishedOnline) {
         if (auto* body = bodyTransform.get()) body->transform().setLocalEulerAngles({0, 0, 0});
         engine::Transform& t = root();
@@ -352,12 +352,12 @@ void CarController::worldWrap() {
     t.setPosition({p.x, p.y, p.z - L});
     if (RaceHooks::moveTrafficToStart) RaceHooks::moveTrafficToStart(L);
     GameController* gc = GameController::instance();
-    if (ApplicationController::currentGameType == GameType::Racing) {
+    if (ApplicationData::currentGameType == GameType::Racing) {
         RacingController* rc = RacingController::instance();
         RaceData* race = rc ? rc->currentRace() : nullptr;
         if (race && race->raceMode != RaceMode::Elimination && L > race->distance - totalDistance && gc)
             gc->showFinishLine(race->distance - totalDistance);
-    } else if (ApplicationController::currentGameType == GameType::Multiplayer) {
+    } else if (ApplicationData::currentGameType == GameType::Multiplayer) {
         OnlineMatch* match = RaceHooks::onlineMatch ? RaceHooks::onlineMatch() : nullptr;
         if (match) {
             if (match->GameID != 0)
@@ -414,7 +414,7 @@ void CarController::hitRoadSide(bool isLeft) {
 void CarController::raceCounters(float dt) {
     if (currentSpeed >= 100) GameController::finalHighspeedDuration += dt;
     if (frontLifted) GameController::finalFrontliftDuration += dt;
-    if (ApplicationController::currentGameType == GameType::Missions && ApplicationController::currentLaneType == LaneType::Twoway) {
+    if (ApplicationData::currentGameType == GameType::Missions && ApplicationData::currentLaneType == LaneType::Twoway) {
         float x = root().position().x;
         bool oncoming = DataController::instance()->trafficDirRight() ? x < -0.5f : x > 0.5f;
         if (oncoming) {
@@ -428,7 +428,7 @@ void CarController::raceCounters(float dt) {
 }
 
 void CarController::positionSample() {
-    if (ApplicationController::currentGameType != GameType::Multiplayer || !GameController::isRecording) return;
+    if (ApplicationData::currentGameType != GameType::Multiplayer || !GameController::isRecording) return;
     float now = engine::Time::time();
     if (!(lastPositionSend < now - 0.1f)) return;
     lastPositionSend = now;

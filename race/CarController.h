@@ -12,7 +12,7 @@
 #include "platform/Object.h"
 #include "platform/Render.h"
 #include "platform/Scene.h"
-#include "race/AnimationCurve.h"
+#include "platform/AnimationCurve.h"
 
 class AIController;
 class RiderController;

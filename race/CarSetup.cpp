@@ -1,6 +1,6 @@
 #include <string>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "core/SoundController.h"
 #include "platform/Log.h"
@@ -101,7 +101,7 @@ void CarController::prepareForGame() {
     const CachedCarData& cached = cachedCarData();
     hasExtraLife = cached.hasExtraLife;
     startLaneIndex = 2;
-    if (ApplicationController::currentGameType == GameType::Missions)
+    if (ApplicationData::currentGameType == GameType::Missions)
         startLaneIndex = DataController::instance()->trafficDirRight() ? 2 : 1;
     if (CarData* record = carData()) xRotationFactor = record->xRotationFactor;
     currentStrafeSpeed = cached.upgradedHandling;
@@ -137,7 +137,7 @@ void CarController::prepareForGame() {
                 if (auto* ex = e->GetComponent<ExhaustController>()) exhaustControllers.emplace_back(ex);
             }
     }
-    SetLights(ApplicationController::currentWeatherType == WeatherType::Night);
+    SetLights(ApplicationData::currentWeatherType == WeatherType::Night);
     qualityChanged(DataController::instance()->qualityLevel());
     SetRider();
 }

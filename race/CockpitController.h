@@ -1,7 +1,7 @@
 #pragma once
 #include "platform/Object.h"
 #include "platform/Scene.h"
-#include "race/AnimationCurve.h"
+#include "platform/AnimationCurve.h"
 
 class CarController;
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "core/RacingController.h"
 #include "core/SoundController.h"
@@ -18,6 +18,7 @@
 #include "race/RaceHooks.h"
 #include "services/Analytics.h"
 #include "services/KestronaManager.h"
+#include "services/AdDisplay.h"
 
 VANTORIA_REGISTER_COMPONENT(GameController);
 
@@ -156,10 +157,10 @@ void GameController::start() {
     multiplayerDataEvents.clear();
 
     DataController* data = DataController::instance();
-    ApplicationController::playerCar = data->lastSelectedCarModel();
+    ApplicationData::playerCar = data->lastSelectedCarModel();
     resolveGameType();
 
-    const bool online = ApplicationController::currentGameType == GameType::Multiplayer;
+    const bool online = ApplicationData::currentGameType == GameType::Multiplayer;
     const std::string trafficPath = online ? "General/MultiPlayerTrafficController" : "General/TrafficController";
     if (auto* traffic = createOptional(trafficPath)) {
         // Woken with the bike ready (carReady); the traffic reads the bike when it starts.
@@ -174,15 +175,15 @@ void GameController::start() {
     if (LevelController* level = levelController.get()) {
         if (wet) level->hideSkyLight();
         const std::string& road = wet ? roadReflectiveSpecularShader : roadSpecularShader;
-        if (level->roadMaterial && ApplicationController::currentLevelType != LevelType::Winter && !road.empty())
+        if (level->roadMaterial && ApplicationData::currentLevelType != LevelType::Winter && !road.empty())
             if (engine::Shader* shader = engine::Shader::Find(road)) level->roadMaterial->setShader(shader);
     }
     // The race camera's sky object takes the unlit or the sky-box shader.
     if (RaceHooks::applyWeatherShaders) RaceHooks::applyWeatherShaders(wet);
 
-    CarController* car = CarController::InstantiatePlayer(ApplicationController::playerCar);
+    CarController* car = CarController::InstantiatePlayer(ApplicationData::playerCar);
     carController.reset(car);
-    if (!car) engine::Debug::LogError("Race has no bike: 'Cars/" + ApplicationController::playerCar + "' could not be made");
+    if (!car) engine::Debug::LogError("Race has no bike: 'Cars/" + ApplicationData::playerCar + "' could not be made");
 
     if (online) {
         OnlineMatch* match = onlineMatch();
@@ -194,7 +195,7 @@ void GameController::start() {
         if (opp) opp->transform().setPosition({-selfX, 0, 0});
     } else {
         RaceData* race = currentRace();
-        if (ApplicationController::currentGameType == GameType::Racing && race && race->raceMode != RaceMode::Elimination)
+        if (ApplicationData::currentGameType == GameType::Racing && race && race->raceMode != RaceMode::Elimination)
             createFinishLine();
         if (car) car->realignPosition(true);
     }
@@ -209,23 +210,23 @@ void GameController::resolveGameType() {
     GameType selected = data->selectedGameType();
     customizedGame = selected == GameType::Customizable;
     if (!customizedGame) {
-        ApplicationController::currentGameType = selected;
+        ApplicationData::currentGameType = selected;
     } else if (data->customizableModeIsRacing()) {
-        ApplicationController::currentGameType = GameType::Racing;
-        ApplicationController::currentLaneType = LaneType::Oneway;
+        ApplicationData::currentGameType = GameType::Racing;
+        ApplicationData::currentLaneType = LaneType::Oneway;
     } else if (data->customizableModePoliceRate() > 0) {
-        ApplicationController::currentGameType = GameType::Police;
-        ApplicationController::currentLaneType = LaneType::Oneway;
+        ApplicationData::currentGameType = GameType::Police;
+        ApplicationData::currentLaneType = LaneType::Oneway;
     } else {
-        ApplicationController::currentGameType = GameType::FreeRide;
-        ApplicationController::currentLaneType = data->selectedLaneType();
+        ApplicationData::currentGameType = GameType::FreeRide;
+        ApplicationData::currentLaneType = data->selectedLaneType();
     }
 }
 
 bool GameController::createWeather() {
     DataController* data = DataController::instance();
     bool snow = false, rain = false;
-    if (ApplicationController::currentGameType == GameType::Racing) {
+    if (ApplicationData::currentGameType == GameType::Racing) {
         racingController.reset(RacingController::instance());
         if (RaceData* race = currentRace()) {
             snow = race->snow;
@@ -233,17 +234,17 @@ bool GameController::createWeather() {
         }
     } else {
         LevelType level = data->selectedLevel();
-        ApplicationController::currentLevelType = level;
-        ApplicationController::currentWeatherType = data->getSelectedWeatherForLevel(level);
-        ApplicationController::currentLaneType =
-            ApplicationController::currentGameType == GameType::Police ? LaneType::Oneway : data->selectedLaneType();
+        ApplicationData::currentLevelType = level;
+        ApplicationData::currentWeatherType = data->getSelectedWeatherForLevel(level);
+        ApplicationData::currentLaneType =
+            ApplicationData::currentGameType == GameType::Police ? LaneType::Oneway : data->selectedLaneType();
         if (customizedGame) {
             std::string mode = data->customizableModeWeatherMode();
             snow = mode == "snow";
             rain = mode == "rain";
         } else if (level == LevelType::Winter) {
-            snow = ApplicationController::currentWeatherType == WeatherType::Day;
-            rain = ApplicationController::currentWeatherType == WeatherType::Night;
+            snow = ApplicationData::currentWeatherType == WeatherType::Day;
+            rain = ApplicationData::currentWeatherType == WeatherType::Night;
         }
     }
     if (snow || rain) {
@@ -256,7 +257,7 @@ bool GameController::createWeather() {
 }
 
 void GameController::createTheme() {
-    std::string map(enumName(ApplicationController::currentLevelType));
+    std::string map(enumName(ApplicationData::currentLevelType));
     map.erase(std::remove(map.begin(), map.end(), '2'), map.end());
     if (auto* theme = createOptional("Theme/" + map)) {
         themeObject_.reset(theme);
@@ -274,11 +275,11 @@ void GameController::placeFinishLine() {
     engine::GameObject* line = finishLine.get();
     if (!line) return;
     float distance = 0;
-    if (ApplicationController::currentGameType == GameType::Racing) {
+    if (ApplicationData::currentGameType == GameType::Racing) {
         RaceData* race = currentRace();
         if (!race) return;
         distance = race->distance;
-    } else if (ApplicationController::currentGameType == GameType::Multiplayer) {
+    } else if (ApplicationData::currentGameType == GameType::Multiplayer) {
         OnlineMatch* match = onlineMatch();
         if (!match) return;
         distance = static_cast<float>(match->TargetDistance) * 1000;
@@ -333,10 +334,10 @@ void GameController::resetProperties() {
     isfrontLiftDown = false;
 
     RaceData* race = currentRace();
-    if (ApplicationController::currentGameType == GameType::Racing && race && race->raceMode == RaceMode::NoNitro) {
+    if (ApplicationData::currentGameType == GameType::Racing && race && race->raceMode == RaceMode::NoNitro) {
         nitroTotalTime = nitroTimeLeft = 0;
     } else {
-        CarData* record = car ? car->carData() : ApplicationController::getCarWithModel(ApplicationController::playerCar);
+        CarData* record = car ? car->carData() : ApplicationData::getCarWithModel(ApplicationData::playerCar);
         nitroTotalTime = nitroTimeLeft = record ? record->upgradedNitro() : 0.0f;
     }
 
@@ -344,11 +345,11 @@ void GameController::resetProperties() {
         gc->placeFinishLine();
         if (SoundController* s = gc->soundController.get()) s->fadeInMusicVolume();
     }
-    ApplicationController::cacheInterstitial();
+    AdDisplay::cacheInterstitial();
 }
 
 void GameController::carReady() {
-    const GameType type = ApplicationController::currentGameType;
+    const GameType type = ApplicationData::currentGameType;
     if (RaceHooks::enableModeScreens) RaceHooks::enableModeScreens(type);
     if (type == GameType::Multiplayer) {
         if (CarController* opp = opponentController.get()) opp->setEnabled(true);
@@ -383,7 +384,7 @@ void GameController::carReady() {
 }
 
 void GameController::screenTimerEnded() {
-    if (ApplicationController::currentGameType == GameType::Multiplayer && RaceHooks::isConnected && !RaceHooks::isConnected())
+    if (ApplicationData::currentGameType == GameType::Multiplayer && RaceHooks::isConnected && !RaceHooks::isConnected())
         displayConnectionLostAndEndGame();
     engine::Time::setTimeScale(1);
     if (DataController::instance()->shouldDisplayTutorialForControls() && RaceHooks::displayControlsTutorial)
@@ -413,7 +414,7 @@ void GameController::settingsButtonClicked() {
 
 void GameController::applicationPaused(bool paused) {
     const float now = engine::Time::realtimeSinceStartup();
-    if (ApplicationController::currentGameType == GameType::Multiplayer) {
+    if (ApplicationData::currentGameType == GameType::Multiplayer) {
         if (gameStatus() == GameStatus::GAMEOVER) return;
         if (paused) {
             timePaused = now;
@@ -433,7 +434,7 @@ void GameController::applicationPaused(bool paused) {
 
 void GameController::tutorialEnded() {
     engine::Time::setTimeScale(1);
-    if (ApplicationController::currentGameType != GameType::Multiplayer) {
+    if (ApplicationData::currentGameType != GameType::Multiplayer) {
         if (auto* traffic = trafficObject_.get()) traffic->SetActive(true);
         if (RaceHooks::enableTraffic) RaceHooks::enableTraffic(true);
     }

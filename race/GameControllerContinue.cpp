@@ -1,7 +1,7 @@
 #include <exception>
 #include <string>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/CarData.h"
 #include "core/DataController.h"
 #include "core/RacingController.h"
@@ -19,9 +19,9 @@ void logContinueEvent(const std::string& event, const std::string& firstKey, con
     Kestrona::Analytics::Analytics::LogEvent(
         event, {{firstKey, firstValue},
                 {"mode", std::string(race ? enumName(race->raceMode) : "")},
-                {"race_type", std::string(enumName(ApplicationController::currentGameType))},
+                {"race_type", std::string(enumName(ApplicationData::currentGameType))},
                 {"level_id", race ? std::to_string(race->id) : std::string()},
-                {"map", std::string(enumName(ApplicationController::currentLevelType))},
+                {"map", std::string(enumName(ApplicationData::currentLevelType))},
                 {"bike_id", record ? record->model : std::string()},
                 {"control_type", std::string(enumName(DataController::instance()->controlMode()))}});
 }

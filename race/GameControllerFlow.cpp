@@ -1,4 +1,4 @@
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "core/RacingController.h"
 #include "core/SoundController.h"
@@ -19,7 +19,7 @@ void GameController::playerMadeCrash(CollisionType) {
     if (isfrontLiftActive) endfrontLift();
     endNitro();
     crashCount += 1;
-    const GameType type = ApplicationController::currentGameType;
+    const GameType type = ApplicationData::currentGameType;
     RaceData* race = currentRace();
     if (type == GameType::Racing && race && race->bonusType == RaceBonusType::WhenDoNotCrash && RaceHooks::setRaceBonus)
         RaceHooks::setRaceBonus(false);
@@ -52,7 +52,7 @@ void GameController::endGame() {
 }
 
 void GameController::displayRaceEnd(bool skipRace) {
-    const GameType type = ApplicationController::currentGameType;
+    const GameType type = ApplicationData::currentGameType;
     if (type != GameType::Multiplayer) setGameStatus(GameStatus::GAMEOVER);
     gameEnded.raise();
     if (RaceHooks::hideUI) RaceHooks::hideUI();
@@ -71,7 +71,7 @@ void GameController::displayGameOver() {
 }
 
 void GameController::restartButtonClicked() {
-    if (ApplicationController::currentGameType == GameType::Multiplayer) {
+    if (ApplicationData::currentGameType == GameType::Multiplayer) {
         if (multiplayerOpponentFinishTime > 0) GameControllerOnline::requestMultiplayerRematch();
         else if (RaceHooks::showPopup) RaceHooks::showPopup("warning", "pleasewaitopponent", nullptr);
         return;
@@ -93,9 +93,9 @@ void GameController::restartButtonClicked() {
         Kestrona::Analytics::Analytics::LogEvent(
             "levelRestarted", {{"restart_screen", std::string("Gameover")},
                                {"mode", std::string(race ? enumName(race->raceMode) : "")},
-                               {"race_type", std::string(enumName(ApplicationController::currentGameType))},
+                               {"race_type", std::string(enumName(ApplicationData::currentGameType))},
                                {"level_id", race ? std::to_string(race->id) : std::string()},
-                               {"map", std::string(enumName(ApplicationController::currentLevelType))},
+                               {"map", std::string(enumName(ApplicationData::currentLevelType))},
                                {"bike_id", record ? record->model : std::string()},
                                {"control_type", std::string(enumName(DataController::instance()->controlMode()))}});
     }
@@ -131,7 +131,7 @@ void GameController::authenticationSucceeded(const std::string& userId) {
 }
 
 void GameController::connectivityChanged(bool connected) {
-    if (ApplicationController::currentGameType != GameType::Multiplayer) return;
+    if (ApplicationData::currentGameType != GameType::Multiplayer) return;
     if (connected) hideConnectionLost();
     else displayConnectionLostAndEndGame();
 }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "core/SoundController.h"
 #include "online/GameData.h"
@@ -21,7 +21,7 @@
 VANTORIA_REGISTER_COMPONENT(GameControllerOnline);
 
 namespace {
-bool online() { return ApplicationController::currentGameType == GameType::Multiplayer; }
+bool online() { return ApplicationData::currentGameType == GameType::Multiplayer; }
 
 MultiPlayerTrafficController* seededTraffic() {
     if (GameController* gc = GameController::instance())
@@ -223,7 +223,7 @@ void GameControllerOnline::requestMultiplayerRematch() {
     if (data->coins() < bet) {
         // The popup seam has one action; it is the "yes" that opens the store.
         popup("warning", "notenoughcoinsforroom", [] {
-            ApplicationController::shouldForwardToStore = true;
+            ApplicationData::shouldForwardToStore = true;
             engine::SceneManager::LoadScene("mainmenu");
         });
         return;

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/RacingController.h"
 #include "core/SoundController.h"
 #include "platform/Culture.h"
@@ -22,7 +22,7 @@ RaceData* currentRace() {
 
 bool isRacingMode(RaceMode mode) {
     RaceData* race = currentRace();
-    return ApplicationController::currentGameType == GameType::Racing && race && race->raceMode == mode;
+    return ApplicationData::currentGameType == GameType::Racing && race && race->raceMode == mode;
 }
 
 float bikeNitroStat() {
@@ -60,12 +60,12 @@ void GameController::update() {
     if (ingame()) currentHighSpeedDuration = speed >= kHighSpeed ? currentHighSpeedDuration + dt : 0.0f;
 
     GameStatus status = gameStatus();
-    if (ApplicationController::currentGameType == GameType::Missions && status != GameStatus::GAMEOVER &&
+    if (ApplicationData::currentGameType == GameType::Missions && status != GameStatus::GAMEOVER &&
         status != GameStatus::STARTING) {
         elapsedTimeFromStartGame += dt;
         if (!isMissionFinished && RaceHooks::feedMission) RaceHooks::feedMission();
     }
-    if (ApplicationController::currentGameType == GameType::Multiplayer && RaceHooks::onlineStep) RaceHooks::onlineStep();
+    if (ApplicationData::currentGameType == GameType::Multiplayer && RaceHooks::onlineStep) RaceHooks::onlineStep();
 }
 
 void GameController::frontLiftPressed() {
@@ -98,7 +98,7 @@ void GameController::nitroPressed() {
     if (SoundController* s = soundController.get()) s->startNitroSound();
     if (CarController* car = carController.get()) car->turnExhaustOn();
     RaceData* race = currentRace();
-    if (ApplicationController::currentGameType == GameType::Racing && race && race->bonusType == RaceBonusType::WhenNotUseNitro &&
+    if (ApplicationData::currentGameType == GameType::Racing && race && race->bonusType == RaceBonusType::WhenNotUseNitro &&
         RaceHooks::setRaceBonus)
         RaceHooks::setRaceBonus(false);
 }

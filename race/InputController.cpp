@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "core/MenuSoundController.h"
 #include "platform/Engine.h"
@@ -94,7 +94,7 @@ void InputController::onDisable() {
 
 void InputController::start() {
     chooseControls();
-    if (ApplicationController::currentGameType == GameType::Multiplayer) {
+    if (ApplicationData::currentGameType == GameType::Multiplayer) {
         setShown(pauseButtonGO, false);
         setShown(exitButtonGO, true);
     }
@@ -132,12 +132,12 @@ void InputController::controlOrAccelerationChanged() {
 void InputController::sensitivityChanged(float newSensitivity) { sensitivity = newSensitivity; }
 
 void InputController::showNitroButton(bool state) {
-    CarData* record = ApplicationController::getCarWithModel(ApplicationController::playerCar);
+    CarData* record = ApplicationData::getCarWithModel(ApplicationData::playerCar);
     setShown(nitroButtonGO, record && record->upgradedNitro() > 0 && state);
 }
 
 void InputController::showFrontLiftButton(bool state) {
-    CarData* record = ApplicationController::getCarWithModel(ApplicationController::playerCar);
+    CarData* record = ApplicationData::getCarWithModel(ApplicationData::playerCar);
     setShown(frontLiftButtonGO, record && record->upgradedNitro() > 0 && state);
 }
 
@@ -191,7 +191,7 @@ void InputController::nitroPointerDown() { nitroPressed.raise(); }
 void InputController::nitroPointerUp() { nitroReleased.raise(); }
 
 void InputController::pauseClicked() {
-    if (ApplicationController::currentGameType == GameType::Multiplayer) {
+    if (ApplicationData::currentGameType == GameType::Multiplayer) {
         if (shown(exitButtonConfirmationGO)) {
             homeClicked();
             return;
@@ -271,11 +271,11 @@ void InputController::tutorialVisibilityChanged(int32_t step) {
 }
 
 void InputController::screenTimerBegan() {
-    if (ApplicationController::currentGameType != GameType::Multiplayer) setShown(pauseButtonGO, false);
+    if (ApplicationData::currentGameType != GameType::Multiplayer) setShown(pauseButtonGO, false);
 }
 
 void InputController::screenTimerEnded() {
-    if (ApplicationController::currentGameType != GameType::Multiplayer) setShown(pauseButtonGO, true);
+    if (ApplicationData::currentGameType != GameType::Multiplayer) setShown(pauseButtonGO, true);
 }
 
 void InputController::update() {

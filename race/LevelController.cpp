@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "platform/Log.h"
 #include "platform/Math.h"
@@ -83,7 +83,7 @@ void LevelController::awake() {
         skyLights_.emplace_back(light);
     }
 
-    currentWeatherData = getWeatherForType(ApplicationController::currentWeatherType);
+    currentWeatherData = getWeatherForType(ApplicationData::currentWeatherType);
     if (!currentWeatherData)
         engine::Debug::LogError("Level '" + gameObject()->name + "' has no weather records; fog and lightmap stay as they were");
     applyLook();
@@ -100,7 +100,7 @@ void LevelController::awake() {
 }
 
 void LevelController::applyLook() {
-    const WeatherType time = ApplicationController::currentWeatherType;
+    const WeatherType time = ApplicationData::currentWeatherType;
     lightsOn_ = time == WeatherType::Evening || time == WeatherType::Night;
     if (const WeatherData* record = currentWeatherData) {
         engine::RenderSettings::setFog(true);
@@ -233,7 +233,7 @@ void LevelController::onEnable() { DataController::qualityChanged.add(this, &Lev
 void LevelController::onDisable() { DataController::qualityChanged.remove(this, &LevelController::setQuality); }
 
 void LevelController::start() {
-    if (ApplicationController::currentLevelType == LevelType::Winter && ApplicationController::currentWeatherType == WeatherType::Day &&
+    if (ApplicationData::currentLevelType == LevelType::Winter && ApplicationData::currentWeatherType == WeatherType::Day &&
         engine::RenderSettings::fog() && currentWeatherData)
         startRoutine(fogDrift());
     setQuality(DataController::instance()->qualityLevel());

@@ -7,7 +7,7 @@
 #include "platform/Object.h"
 #include "platform/Render.h"
 #include "platform/Routine.h"
-#include "race/AnimationCurve.h"
+#include "platform/AnimationCurve.h"
 
 class LevelTile;
 

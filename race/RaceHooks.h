@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Enums.h"
+#include "platform/Event.h"
 #include "platform/Math.h"
 
 namespace engine {
@@ -93,6 +94,9 @@ struct RaceHooks {
     // God mode flings a touched vehicle with this force once the engine has physics bodies.
     static inline std::function<void(AIController* ai, engine::Vector3 force)> flingVehicle;
     static inline std::function<void()> onlineStep;
+
+    // The HUD's countdown has begun; the race camera and input start their intro from it.
+    static inline engine::Event<> screenTimerBegan;
 
     // Cameras, weather and road looks.
     static inline std::function<void(float speed)> shakeCamera;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "core/Extensions.h"
 #include "core/RacingController.h"
@@ -54,7 +54,7 @@ RaceData* currentRace() {
     return rc ? rc->currentRace() : nullptr;
 }
 
-GameType gameType() { return ApplicationController::currentGameType; }
+GameType gameType() { return ApplicationData::currentGameType; }
 
 void enableSiren(AIController* ai, bool enabled) {
     if (engine::GameObject* siren = ai->sirenLights.get())
@@ -147,7 +147,7 @@ void TrafficController::recalculateCurrentRaceDifficultyForLoseRaces() {
         engine::Debug::LogWarning("TrafficController: no current race; the race settings stay as they were");
         return;
     }
-    const int32_t n = DataController::instance()->getLoseRaceCountForRace(ApplicationController::currentLevelType, race->id);
+    const int32_t n = DataController::instance()->getLoseRaceCountForRace(ApplicationData::currentLevelType, race->id);
     calculatedRaceDifficulty = race->difficulty;
     calculatedRaceTrafficRate = race->trafficRate;
     calculatedRaceTrafficMobility = race->trafficMobility;
@@ -250,7 +250,7 @@ void TrafficController::resetTraffic() {
     Extensions::Shuffle(usableTrafficAI, engine::Random::shared().nextUInt());
 
     if (currentSpawnDistance > 0 && !usableTrafficAI.empty()) {
-        const bool city = ApplicationController::currentLevelType == LevelType::City;
+        const bool city = ApplicationData::currentLevelType == LevelType::City;
         const float z = bikeZ();
         for (int attempt = 0; attempt < 1000 && !usableTrafficAI.empty(); ++attempt) {
             const int32_t lane = randomLane();
@@ -306,7 +306,7 @@ void TrafficController::spawnTraffic(float now, float z) {
     const int32_t lane = randomLane();
     AIController* candidate = randomEntry(usableTrafficAI);
     if (!candidate) return;
-    if (ApplicationController::currentLevelType == LevelType::City && candidate->level < 3) return;
+    if (ApplicationData::currentLevelType == LevelType::City && candidate->level < 3) return;
     const float bikeSpeed = carController->currentSpeed;
     const float offset = candidate->topSpeed < bikeSpeed ? frontSpawnDistance : backSpawnDistance;
     if (!isPositionSuitable(lane, z + offset, candidate)) return;
@@ -393,7 +393,7 @@ void TrafficController::placeCar(AIController* ai, int32_t laneIndex, float dist
     ai->positionZ = z;
 
     bool oncoming = false;
-    if (ApplicationController::currentLaneType == LaneType::Twoway)
+    if (ApplicationData::currentLaneType == LaneType::Twoway)
         oncoming = (laneIndex < 2) == DataController::instance()->trafficDirRight();
     if (oncoming) {
         ai->trafficSpeed = trafficSpeed * 0.4f;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "platform/Animation.h"
 #include "platform/Engine.h"
@@ -24,7 +24,7 @@ const bool kResetHooked = [] {
 }();
 
 std::string term(const std::string& key) {
-    return ApplicationController::translate ? ApplicationController::translate(key) : key;
+    return ApplicationData::translate ? ApplicationData::translate(key) : key;
 }
 
 void setShown(const engine::Handle<engine::GameObject>& target, bool shown) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "core/RacingController.h"
 #include "core/SoundController.h"
@@ -21,6 +21,7 @@
 #include "services/Analytics.h"
 #include "services/KestronaTools.h"
 #include "services/OrvelSDK.h"
+#include "services/AdDisplay.h"
 
 VANTORIA_REGISTER_COMPONENT(GameOverController);
 
@@ -36,7 +37,7 @@ constexpr engine::Color kMissionWonColor{0.0f, 1.0f, 0.0f, 1.0f};
 constexpr engine::Color kMissionFailedColor{1.0f, 0.0f, 0.0f, 1.0f};
 
 std::string term(const std::string& key) {
-    return ApplicationController::translate ? ApplicationController::translate(key) : key;
+    return ApplicationData::translate ? ApplicationData::translate(key) : key;
 }
 
 void setShown(const engine::Handle<engine::GameObject>& g, bool shown) {
@@ -195,12 +196,12 @@ void GameOverController::start() {
 
 void GameOverController::onEnable() {
     if (listening_) return;
-    ApplicationController::pricesChanged.add(this, &GameOverController::updateCustomModePrice);
+    ApplicationData::pricesChanged.add(this, &GameOverController::updateCustomModePrice);
     listening_ = true;
 }
 
 void GameOverController::onDisable() {
-    ApplicationController::pricesChanged.remove(this, &GameOverController::updateCustomModePrice);
+    ApplicationData::pricesChanged.remove(this, &GameOverController::updateCustomModePrice);
     listening_ = false;
     // The receiver outlives the scene: a handler left on it would call a screen that is gone.
     if (AdVedioCallBack* receiver = AdVedioCallBack::GetinstanceCallBack())
@@ -228,10 +229,10 @@ float GameOverController::gainMultiplier() {
         if (weather == "rain") g += 0.1f;
         else if (weather == "snow") g += 0.2f;
     }
-    const GameType type = ApplicationController::currentGameType;
+    const GameType type = ApplicationData::currentGameType;
     if (type != GameType::Racing && type != GameType::Multiplayer) {
-        if (ApplicationController::currentWeatherType == WeatherType::Evening) g *= 1.1f;
-        else if (ApplicationController::currentWeatherType == WeatherType::Night) g *= 1.2f;
+        if (ApplicationData::currentWeatherType == WeatherType::Evening) g *= 1.1f;
+        else if (ApplicationData::currentWeatherType == WeatherType::Night) g *= 1.2f;
     }
     return g;
 }
@@ -255,9 +256,9 @@ Mission* GameOverController::prizeMission() const {
 }
 
 void GameOverController::displayGameOverScreen(bool missionCompleted) {
-    const GameType type = ApplicationController::currentGameType;
+    const GameType type = ApplicationData::currentGameType;
     isMissionCompleted = missionCompleted;
-    setShown(wrongLaneRowGO, ApplicationController::currentLaneType == LaneType::Twoway);
+    setShown(wrongLaneRowGO, ApplicationData::currentLaneType == LaneType::Twoway);
     setShown(eliminateRowGO, type == GameType::Police);
     setShown(prizeGO, type == GameType::Racing);
     setShown(cupGO, type != GameType::Racing);
@@ -275,7 +276,7 @@ void GameOverController::displayGameOverScreen(bool missionCompleted) {
     setText(totalCoinsLabel, coinText(static_cast<float>(totalCoins)));
 
     DataController* data = DataController::instance();
-    ApplicationController* app = ApplicationController::instance();
+    ApplicationData* app = ApplicationData::instance();
     const bool offerEnabled = app ? app->syncedData.isWatchAndMultiplyEnable : SyncedData{}.isWatchAndMultiplyEnable;
     if (offerEnabled && !data->adFree()) {
         setShown(watchAndMultiplyButton, true);
@@ -298,15 +299,15 @@ void GameOverController::displayGameOverScreen(bool missionCompleted) {
     playSound(AudioType::COIN_COUNTING);
     submitLeaderboardScores();
     const bool newHighScore = storeHighScores();
-    if (data->shouldDisplayInterstitials()) ApplicationController::displayInterstitial();
-    ApplicationController::displayBanner();
+    if (data->shouldDisplayInterstitials()) AdDisplay::displayInterstitial();
+    AdDisplay::displayBanner();
     unlockAchievements();
     logLevelCompleted();
     if (newHighScore) startRoutine(highScoreAnimation());
 }
 
 void GameOverController::showButtons() {
-    const GameType type = ApplicationController::currentGameType;
+    const GameType type = ApplicationData::currentGameType;
     switch (type) {
         case GameType::Racing:
             setShown(nextButton, RacingUIController::isWin);
@@ -365,7 +366,7 @@ void GameOverController::showMissionTitle() {
 }
 
 void GameOverController::prepareValues() {
-    const GameType type = ApplicationController::currentGameType;
+    const GameType type = ApplicationData::currentGameType;
     RacingController* rc = RacingController::instance();
     RaceData* race = catalogueRace();
     DataController* data = DataController::instance();
@@ -487,7 +488,7 @@ void GameOverController::update() {
 void GameOverController::hideGameOverScreen() {
     setShown(container, false);
     if (GameController* race = GameController::instance()) race->hideFlagAnimation();
-    ApplicationController::hideBanner();
+    AdDisplay::hideBanner();
 }
 
 void GameOverController::checkLv() {
@@ -526,7 +527,7 @@ void GameOverController::rewardedCompleted() {
     setShown(watchAndMultiplyButton, false);
     setText(totalCoinsLabel, coinText(2.0f * static_cast<float>(totalCoins)));
     DataController::instance()->addCoins(totalCoins, CoinTransactionType::SINGLEPLAYER);
-    ApplicationController::cacheInterstitial();
+    AdDisplay::cacheInterstitial();
     Kestrona::Analytics::Analytics::LogEvent("Rewarded_Ad_Completed", {{"menu", std::string("MultiplyCoin")}});
 }
 
@@ -537,8 +538,8 @@ void GameOverController::rewardedClosed() {
 
 void GameOverController::CloseWatchAndMultiply() {
     setShown(watchAndMultiplyButton, false);
-    if (PlayerKeys::read(ApplicationController::Keys::interstitialTimeStamp) == 0)
-        PlayerKeys::write(ApplicationController::Keys::interstitialTimeStamp, DataController::currentTimestamp());
+    if (PlayerKeys::read(ApplicationData::Keys::interstitialTimeStamp) == 0)
+        PlayerKeys::write(ApplicationData::Keys::interstitialTimeStamp, DataController::currentTimestamp());
 }
 
 void GameOverController::updateCustomModePrice() {

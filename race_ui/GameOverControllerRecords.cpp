@@ -1,7 +1,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "core/RacingController.h"
 #include "platform/Culture.h"
@@ -28,9 +28,9 @@ int32_t rounded(float value) { return static_cast<int32_t>(engine::roundHalfEven
 
 void GameOverController::storeRideRecords() {
     DataController* data = DataController::instance();
-    const LevelType map = ApplicationController::currentLevelType;
+    const LevelType map = ApplicationData::currentLevelType;
     const float distance = GameController::getFinalDistance();
-    switch (ApplicationController::currentGameType) {
+    switch (ApplicationData::currentGameType) {
         case GameType::FreeRide:
             if (data->getCustomRaceMaxDistance(map) < distance) data->setCustomRaceMaxDistance(map, distance);
             break;
@@ -47,7 +47,7 @@ void GameOverController::storeRideRecords() {
 
 bool GameOverController::storeHighScores() {
     DataController* data = DataController::instance();
-    const GameType type = ApplicationController::currentGameType;
+    const GameType type = ApplicationData::currentGameType;
     bool newHighScore = false;
     const int32_t score = static_cast<int32_t>(GameController::getFinalScore());
     if (score > data->highscore() && type != GameType::Racing && type != GameType::Multiplayer) {
@@ -69,7 +69,7 @@ void GameOverController::sendGameServiceEvents() {
     service.IncrementEvent(ids[2], rounded(GameController::getFinalDistance()));
     service.IncrementEvent(ids[3], rounded(GameController::finalHighspeedDuration));
     service.IncrementEvent(ids[4], rounded(GameController::finalFrontliftDuration));
-    if (ApplicationController::currentGameType == GameType::Police)
+    if (ApplicationData::currentGameType == GameType::Police)
         service.IncrementEvent(ids[5], GameController::finalEliminatedPolice);
 }
 
@@ -112,10 +112,10 @@ void GameOverController::logLevelCompleted() {
     Kestrona::Analytics::Analytics::LogEvent(
         "levelCompleted",
         {{"mode", std::string(race ? enumName(race->raceMode) : "")},
-         {"race_type", std::string(enumName(ApplicationController::currentGameType))},
+         {"race_type", std::string(enumName(ApplicationData::currentGameType))},
          {"level_id", raceValue(&RaceData::id)},
-         {"map", std::string(enumName(ApplicationController::currentLevelType))},
-         {"bike_id", record ? record->model : ApplicationController::playerCar},
+         {"map", std::string(enumName(ApplicationData::currentLevelType))},
+         {"bike_id", record ? record->model : ApplicationData::playerCar},
          {"result", std::string(RacingUIController::isWin ? "Won" : "Lost")},
          {"crash_count", std::to_string(GameController::crashCount)},
          {"race_bonus", raceValue(&RaceData::bonusCoin)},

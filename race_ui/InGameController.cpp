@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "core/GetChild.h"
 #include "core/RacingController.h"
@@ -28,7 +28,7 @@ const bool kResetHooked = [] {
 }();
 
 std::string translated(const std::string& term) {
-    return ApplicationController::translate ? ApplicationController::translate(term) : term;
+    return ApplicationData::translate ? ApplicationData::translate(term) : term;
 }
 
 std::string ceilText(float value) { return std::to_string(engine::Mathf::CeilToInt(value)); }
@@ -184,7 +184,7 @@ void InGameController::refresh() {
 
     const float km = car ? car->getDistance() : 0.0f;
     std::string distance = engine::Culture::fixed(km * unit, 2);
-    if (ApplicationController::currentGameType == GameType::Racing)
+    if (ApplicationData::currentGameType == GameType::Racing)
         if (RacingController* racing = RacingController::instance())
             if (RaceData* race = racing->currentRace(); race && race->distance > 0)
                 distance += "/" + engine::Culture::fixed(race->distance * 0.001f * unit, 2);
@@ -205,7 +205,7 @@ void InGameController::refresh() {
         hidehighSpeedDuration();
     }
 
-    if (ApplicationController::currentLaneType == LaneType::Twoway) {
+    if (ApplicationData::currentLaneType == LaneType::Twoway) {
         if (GameController::currentOppositeLaneDuration > 0) {
             if (!wrongWayIsActive) showWrongLaneDuration();
             setText(wrongLaneValueLabel, durationText(GameController::currentOppositeLaneDuration));

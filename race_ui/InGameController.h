@@ -6,6 +6,7 @@
 
 #include "core/Enums.h"
 #include "platform/Event.h"
+#include "race/RaceHooks.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
 #include "platform/Routine.h"
@@ -26,7 +27,7 @@ public:
     using screenTimerBeganHandler = std::function<void()>;
     using screenTimerEndedHandler = std::function<void()>;
     // Raised when a countdown starts and when it shows go.
-    static inline engine::Event<> screenTimerBegan;
+    static inline engine::Event<>& screenTimerBegan = RaceHooks::screenTimerBegan;
     static inline engine::Event<> screenTimerEnded;
 
     static inline float nextUIUpdate = 0;

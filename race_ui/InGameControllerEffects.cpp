@@ -1,7 +1,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "platform/Camera.h"
 #include "platform/Log.h"
@@ -24,7 +24,7 @@ constexpr float kGlassHoldSeconds = 1;
 constexpr float kGlassFadeSeconds = 2;
 
 std::string translated(const std::string& term) {
-    return ApplicationController::translate ? ApplicationController::translate(term) : term;
+    return ApplicationData::translate ? ApplicationData::translate(term) : term;
 }
 
 double realNow() { return engine::Time::unscaledTimeDouble(); }
@@ -73,7 +73,7 @@ void InGameController::setTimerText(const std::string& text) {
 engine::Routine InGameController::startScreenTimer() {
     screenTimerBegan.raise();
     const bool careerStart =
-        ApplicationController::currentGameType == GameType::Racing && GameController::gameStatus() == GameStatus::STARTING;
+        ApplicationData::currentGameType == GameType::Racing && GameController::gameStatus() == GameStatus::STARTING;
     const double hold = careerStart ? 0.3 : 0.2;
     const double fade = careerStart ? 0.7 : 0.1;
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "core/RacingController.h"
 #include "online/MultiplayerConnection.h"
@@ -25,7 +25,7 @@ const bool kResetHooked = [] {
 }();
 
 std::string term(const std::string& key) {
-    return ApplicationController::translate ? ApplicationController::translate(key) : key;
+    return ApplicationData::translate ? ApplicationData::translate(key) : key;
 }
 
 std::string lower(std::string text) {
@@ -154,7 +154,7 @@ void LoadingController::setRacers(bool isOnlineMode) {
     setText(player.pr, std::to_string(playerBike.CarPR));
 
     playerCarPicture = snapshotOf(playerBike);
-    ApplicationController::playerCarPhoto = playerCarPicture ? playerCarPicture->name : std::string();
+    ApplicationData::playerCarPhoto = playerCarPicture ? playerCarPicture->name : std::string();
     showPicture(playerCar, playerCarPicture);
 
     setShown(opponent.container, false);
@@ -192,7 +192,7 @@ void LoadingController::setRacers(bool isOnlineMode) {
     }
     setShown(opponent.container, true);
     setText(opponent.name, rival->Name);
-    const ApplicationController* app = ApplicationController::instance();
+    const ApplicationData* app = ApplicationData::instance();
     const CountryData* country = app ? app->getCountryFromCode(rival->Country) : nullptr;
     setSprite(opponent.flag, country ? country->flag : std::string());
     setText(opponent.level, term("Level") + " " + std::to_string(rival->Level));

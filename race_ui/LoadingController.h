@@ -31,7 +31,7 @@ public:
     RacerLoadingUI opponent;
     std::vector<RacerLoadingUI> racers;
 
-    // The player's bike picture named by ApplicationController::playerCarPhoto; kept here so the
+    // The player's bike picture named by ApplicationData::playerCarPhoto; kept here so the
     // race scene's cards can still show it after the menu's overlay is gone.
     static inline std::shared_ptr<engine::RenderTexture> playerCarPicture;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/CarData.h"
 #include "online/GameData.h"
 #include "platform/Camera.h"
@@ -62,7 +62,7 @@ std::shared_ptr<engine::RenderTexture> MultiPlayerRenderCamera::snapshot(const s
         return nullptr;
     }
     // Models come from the game server too; only a plain name may become a resource path.
-    CarData* record = ApplicationController::getCarWithModel(model);
+    CarData* record = ApplicationData::getCarWithModel(model);
     if (!MultiPlayerCarData::isPlainModel(model) || model.empty() || !record || record->model != model) {
         engine::Debug::LogError("MultiPlayerRenderCamera: '" + model + "' is not a bike of the catalogue; no picture");
         return nullptr;

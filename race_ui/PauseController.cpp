@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/GetChild.h"
 #include "platform/Culture.h"
 #include "platform/Engine.h"
@@ -14,6 +14,7 @@
 #include "race/GameController.h"
 #include "race/InputController.h"
 #include "race/RaceHooks.h"
+#include "services/AdDisplay.h"
 
 VANTORIA_REGISTER_COMPONENT(PauseController);
 
@@ -24,7 +25,7 @@ const bool kResetHooked = [] {
 }();
 
 std::string translated(const std::string& term) {
-    return ApplicationController::translate ? ApplicationController::translate(term) : term;
+    return ApplicationData::translate ? ApplicationData::translate(term) : term;
 }
 
 // "N0" of a score: nearest whole number, halves to even, in groups of three.
@@ -109,7 +110,7 @@ void PauseController::onDestroy() {
 
 void PauseController::display() {
     isOpen = true;
-    if (engine::GameObject* row = wrongLaneRowGO.get()) row->SetActive(ApplicationController::currentLaneType == LaneType::Twoway);
+    if (engine::GameObject* row = wrongLaneRowGO.get()) row->SetActive(ApplicationData::currentLaneType == LaneType::Twoway);
 
     const std::string seconds = " " + translated("seconds");
     setText(scorePointsLabel, groupedScore(GameController::getFinalScore()));
@@ -121,11 +122,11 @@ void PauseController::display() {
 
     if (engine::GameObject* g = container.get()) g->SetActive(true);
     gameObject()->SetActive(true);
-    ApplicationController::displayBanner();
+    AdDisplay::displayBanner();
 }
 
 void PauseController::hide() {
     isOpen = false;
     if (engine::GameObject* g = container.get()) g->SetActive(false);
-    ApplicationController::hideBanner();
+    AdDisplay::hideBanner();
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/GetChild.h"
 #include "platform/Engine.h"
 #include "platform/Math.h"
@@ -70,7 +70,7 @@ void PoliceUIController::start() {
     _instance.set(this);
     if (GameController* race = GameController::instance())
         if (!race->policeUIController) race->policeUIController.reset(this);
-    if (ApplicationController::currentGameType == GameType::Police) {
+    if (ApplicationData::currentGameType == GameType::Police) {
         if (engine::GameObject* g = policeContainer.get()) g->SetActive(true);
     } else {
         setEnabled(false);

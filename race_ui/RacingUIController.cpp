@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "core/GameColors.h"
 #include "core/GetChild.h"
@@ -36,7 +36,7 @@ constexpr float kEliminationBarRange = 0.5f;
 constexpr const char* kRowParts[] = {"name", "position", "left_bg", "right_bg"};
 
 std::string term(const std::string& key) {
-    return ApplicationController::translate ? ApplicationController::translate(key) : key;
+    return ApplicationData::translate ? ApplicationData::translate(key) : key;
 }
 
 std::string lower(std::string_view name) {
@@ -151,7 +151,7 @@ void RacingUIController::awake() {
 
 void RacingUIController::start() {
     _instance.set(this);
-    if (ApplicationController::currentGameType != GameType::Racing) {
+    if (ApplicationData::currentGameType != GameType::Racing) {
         setEnabled(false);
         return;
     }
@@ -221,10 +221,10 @@ void RacingUIController::setUp() {
     CarData* record = car ? car->carData() : nullptr;
     Kestrona::Analytics::Analytics::LogEvent(
         "levelStarted", {{"mode", std::string(enumName(currentRace.raceMode))},
-                         {"race_type", std::string(enumName(ApplicationController::currentGameType))},
+                         {"race_type", std::string(enumName(ApplicationData::currentGameType))},
                          {"level_id", std::to_string(currentRace.id)},
-                         {"map", std::string(enumName(ApplicationController::currentLevelType))},
-                         {"bike_id", record ? record->model : ApplicationController::playerCar},
+                         {"map", std::string(enumName(ApplicationData::currentLevelType))},
+                         {"bike_id", record ? record->model : ApplicationData::playerCar},
                          {"control_type", std::string(enumName(DataController::instance()->controlMode()))}});
 }
 
@@ -604,12 +604,12 @@ void RacingUIController::endRacing(RaceState state) {
     } else {
         isBonusWin = false;
         if (currentRace.racingType == RacingType::NormalRacing)
-            data->addLoseRaceForRace(ApplicationController::currentLevelType, currentRace.id);
+            data->addLoseRaceForRace(ApplicationData::currentLevelType, currentRace.id);
     }
 
     const bool offerSkip = currentRace.racingType == RacingType::NormalRacing && currentRace.raceMode != RaceMode::Boss &&
                            !isWin &&
-                           data->getLoseRaceCountForRace(ApplicationController::currentLevelType, currentRace.id) >= 2;
+                           data->getLoseRaceCountForRace(ApplicationData::currentLevelType, currentRace.id) >= 2;
     if (offerSkip && RaceHooks::displayContinueOffer) {
         RaceHooks::displayContinueOffer(true);
         return;
@@ -650,9 +650,9 @@ void RacingUIController::fillCard(engine::GameObject* card, const RacerCursor& r
     setSprite(image("info/flag"), data ? data->avatar.flag : std::string());
     if (player) {
         setText(text("info/level"), term("Level") + " " + std::to_string(DataController::instance()->playerLevel()));
-        setSprite(image("car"), ApplicationController::playerCarPhoto);
+        setSprite(image("car"), ApplicationData::playerCarPhoto);
         CarController* car = carController.get();
-        CarData* record = car ? car->carData() : ApplicationController::getCarWithModel(ApplicationController::playerCar);
+        CarData* record = car ? car->carData() : ApplicationData::getCarWithModel(ApplicationData::playerCar);
         setText(text("pr"), std::to_string(record ? record->currentPR() : 0));
         setShown(childAt(card, "youwin"), isWin);
         setShown(childAt(card, "youlose"), !isWin);

@@ -6,7 +6,7 @@
 #include <exception>
 #include <limits>
 
-#include "core/ApplicationController.h"
+#include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "core/GetChild.h"
 #include "platform/Clock.h"
@@ -15,7 +15,6 @@
 #include "platform/Preferences.h"
 #include "platform/Random.h"
 #include "platform/Time.h"
-#include "race/CarController.h"
 #include "services/AdVedioCallBack.h"
 #include "services/OrvelSDK.h"
 
@@ -267,7 +266,7 @@ void adCar::readFields(engine::FieldReader& r) { r.read("btn", btn); }
 
 void adCar::onEnable() {
     if (engine::PlayerPrefs::store().hasKey(PlayerKeys::keyText(Keys::CloseFreeCar.key))) return;
-    ApplicationController* app = ApplicationController::instance();
+    ApplicationData* app = ApplicationData::instance();
     if (!app || app->cars.size() <= kOfferCarPosition) {
         engine::Debug::LogError("adCar: the catalogue has no bike at position " + std::to_string(kOfferCarPosition) +
                                 "; the free-bike button stays as it is");
@@ -279,8 +278,11 @@ void adCar::onEnable() {
         engine::Debug::LogError("adCar: no bike template for '" + model + "'; the free-bike button stays as it is");
         return;
     }
-    CarController* car = copy->GetComponent<CarController>();
-    CarData* record = car ? car->carData() : nullptr;
+    // The bike component lives in the race layer above; its record is the catalogue's entry for
+    // the model, so the template only has to hold one.
+    bool holdsBike = false;
+    for (engine::Component* c : copy->GetComponents<engine::Component>()) holdsBike = holdsBike || c->typeName() == "CarController";
+    CarData* record = holdsBike ? ApplicationData::getCarWithModel(model) : nullptr;
     const bool purchased = record && record->isPurchased();
     engine::DestroyImmediate(copy);
     if (!record) {

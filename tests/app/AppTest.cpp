@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/wait.h>
 
-#include "core/ApplicationController.h"
+#include "shell/ApplicationController.h"
 #include "core/RacingController.h"
 #include "platform/Scene.h"
 #include "support/EngineFixture.h"
@@ -50,7 +50,7 @@ TEST_F(BootSceneTest, HoldsTheSurvivingApplicationAndRaceCatalogue) {
     step(2);
     ASSERT_NE(ApplicationController::instance(), nullptr);
     ASSERT_NE(RacingController::instance(), nullptr);
-    EXPECT_GE(ApplicationController::instance()->cars.size(), 12u);
+    EXPECT_GE(ApplicationController::instance()->data().cars.size(), 12u);
     EXPECT_EQ(RacingController::instance()->maps.size(), 7u);
 }
 }  // namespace

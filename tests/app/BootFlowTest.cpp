@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ApplicationController.h"
+#include "shell/ApplicationController.h"
 #include "core/DataController.h"
 #include "core/RacingController.h"
 #include "platform/Http.h"
@@ -14,7 +14,7 @@
 #include "platform/ServerConfig.h"
 #include "platform/Time.h"
 #include "platform/UI.h"
-#include "services/SyncedData.h"
+#include "core/SyncedData.h"
 #include "support/EngineFixture.h"
 
 namespace {

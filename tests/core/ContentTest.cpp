@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "core/ApplicationController.h"
+#include "shell/ApplicationController.h"
 #include "core/DataControllerFixture.h"
 #include "core/RacingController.h"
 #include "platform/Log.h"
@@ -24,10 +24,10 @@ protected:
         ASSERT_NE(go, nullptr) << "the template did not load";
         app_ = go->GetComponent<ApplicationController>();
         ASSERT_NE(app_, nullptr);
-        app_->numberCars();
+        app_->data().numberCars();
     }
     ApplicationController& app() { return *app_; }
-    const std::vector<CarData>& cars() { return app_->cars; }
+    const std::vector<CarData>& cars() { return app_->data().cars; }
 
 private:
     ApplicationController* app_ = nullptr;
@@ -42,7 +42,7 @@ TEST_F(ContentTest, TheCatalogueHasAtLeastTwelveBikesWithUniqueModels) {
         EXPECT_FALSE(car.model.empty());
         EXPECT_TRUE(models.insert(car.model).second) << "duplicate model " << car.model;
     }
-    EXPECT_EQ(ApplicationController::getCarWithModel(cars().back().model), &cars().back());
+    EXPECT_EQ(ApplicationData::getCarWithModel(cars().back().model), &cars().back());
 }
 
 TEST_F(ContentTest, TheFirstBikeIsFreeAndTheFirstForSaleIsAffordableFromTheStartingBalance) {
@@ -133,7 +133,7 @@ TEST_F(ContentTest, EveryDecalHasItsPictureAndIcon) {
 }
 
 TEST_F(ContentTest, TheStoreSellsCoinPacksSc002ToSc006AndTicketPacksSc007ToSc010) {
-    StoreData& store = app().storedata;
+    StoreData& store = app().data().storedata;
     int32_t coins = 0;
     for (const char* id : {"sc002", "sc003", "sc004", "sc005", "sc006"}) {
         CoinPackData* pack = store.getCoinPackWithID(id);
@@ -166,20 +166,20 @@ bool isCountryCode(const std::string& code) {
 }
 
 TEST_F(ContentTest, CountriesHaveUniqueCodesAndFlags) {
-    ASSERT_GE(app().countries.size(), 20u);
+    ASSERT_GE(app().data().countries.size(), 20u);
     std::set<std::string> codes;
-    for (const auto& country : app().countries) {
+    for (const auto& country : app().data().countries) {
         SCOPED_TRACE(country.name);
         EXPECT_FALSE(country.name.empty());
         EXPECT_TRUE(isCountryCode(country.code)) << country.code;
         EXPECT_TRUE(codes.insert(country.code).second) << "duplicate code " << country.code;
         EXPECT_TRUE(engine::Resources::exists(country.flag)) << country.flag;
-        EXPECT_EQ(app().getCountryFromCode(country.code), &country);
+        EXPECT_EQ(app().data().getCountryFromCode(country.code), &country);
     }
 }
 
 TEST_F(ContentTest, TheSyncedSettingsStartFromSoundValues) {
-    const SyncedData& s = app().syncedData;
+    const SyncedData& s = app().data().syncedData;
     for (int i = 1; i <= 11; ++i) {
         char id[8];
         std::snprintf(id, sizeof id, "sc%03d", i);
@@ -192,9 +192,9 @@ TEST_F(ContentTest, TheSyncedSettingsStartFromSoundValues) {
         EXPECT_GT(s.gameTypes[static_cast<size_t>(level)].Bet, 0);
         EXPECT_GT(s.gameTypes[static_cast<size_t>(level)].TargetDistance, 0);
     }
-    EXPECT_EQ(ApplicationController::getCarWithModel(s.starterPack.carModel)->model, s.starterPack.carModel);
+    EXPECT_EQ(ApplicationData::getCarWithModel(s.starterPack.carModel)->model, s.starterPack.carModel);
     EXPECT_GT(s.starterPack.duration, 0);
-    EXPECT_NE(app().getCountryFromCode(s.countryCode), nullptr);
+    EXPECT_NE(app().data().getCountryFromCode(s.countryCode), nullptr);
     EXPECT_GE(s.versionCode, 1);
     EXPECT_GT(s.interstitialsMinInterval, 0);
     for (int32_t interval : {s.ABinterstitialsMinInterval_1, s.ABinterstitialsMinInterval_2,
@@ -226,7 +226,7 @@ TEST_F(ContentCrossTest, VipThresholdsClimbAndRacerBikesExist) {
     ASSERT_NE(races, nullptr);
     auto* catalogue = app->GetComponent<ApplicationController>();
     std::set<std::string> models;
-    for (const auto& c : catalogue->cars) models.insert(c.model);
+    for (const auto& c : catalogue->data().cars) models.insert(c.model);
     for (const auto& racer : races->GetComponent<RacingController>()->racers)
         EXPECT_TRUE(models.count(racer.vehicleName)) << racer.vehicleName;
 }

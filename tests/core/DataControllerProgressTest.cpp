@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ApplicationController.h"
+#include "shell/ApplicationController.h"
 #include "core/DataController.h"
 #include "core/DataControllerFixture.h"
 #include "core/Utilities.h"
@@ -40,7 +40,7 @@ protected:
         CarData car;
         car.model = model;
         car.price = price;
-        app->cars.push_back(car);
+        app->data().cars.push_back(car);
     }
 
     // Both game-service fakes write into `calls`, so the order across them shows.
@@ -196,7 +196,7 @@ class InterstitialTest : public DataControllerProgressTest {
 protected:
     void SetUp() override {
         DataControllerProgressTest::SetUp();
-        SyncedData& s = makeApp()->syncedData;
+        SyncedData& s = makeApp()->data().syncedData;
         // The application object registers its own A/B tests when it wakes; each case draws its own.
         Analytics::abTests().clear();
         s.ABinterstitialsMinInterval_1 = 30;

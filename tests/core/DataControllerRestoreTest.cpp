@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ApplicationController.h"
+#include "shell/ApplicationController.h"
 #include "core/DataController.h"
 #include "core/DataControllerFixture.h"
 #include "core/RacingController.h"
@@ -143,18 +143,18 @@ class DataControllerRestoreTest : public DataControllerFixture {
 protected:
     void SetUp() override {
         DataControllerFixture::SetUp();
-        savedStatics_ = {ApplicationController::currentGameType, ApplicationController::currentLevelType,
-                         ApplicationController::currentWeatherType, ApplicationController::currentLaneType};
+        savedStatics_ = {ApplicationData::currentGameType, ApplicationData::currentLevelType,
+                         ApplicationData::currentWeatherType, ApplicationData::currentLaneType};
         DataController::onCarPurchased = nullptr;
         DataController::onWinsWritten = nullptr;
         makeCatalogues();
         freshStore();
     }
     void TearDown() override {
-        ApplicationController::currentGameType = savedStatics_.game;
-        ApplicationController::currentLevelType = savedStatics_.level;
-        ApplicationController::currentWeatherType = savedStatics_.weather;
-        ApplicationController::currentLaneType = savedStatics_.lane;
+        ApplicationData::currentGameType = savedStatics_.game;
+        ApplicationData::currentLevelType = savedStatics_.level;
+        ApplicationData::currentWeatherType = savedStatics_.weather;
+        ApplicationData::currentLaneType = savedStatics_.lane;
         DataControllerFixture::TearDown();
     }
 
@@ -163,7 +163,7 @@ protected:
         for (const char* model : kBikes) {
             CarData car;
             car.model = model;
-            app->cars.push_back(car);
+            app->data().cars.push_back(car);
         }
         auto* races = engine::GameObject::create("RacingController")->AddComponent<RacingController>();
         for (LevelType level : kMaps) {
@@ -186,16 +186,16 @@ protected:
     }
 
     static void moveSelectionAway() {
-        ApplicationController::currentGameType = GameType::Police;
-        ApplicationController::currentLevelType = LevelType::Desert;
-        ApplicationController::currentWeatherType = WeatherType::Night;
-        ApplicationController::currentLaneType = LaneType::Twoway;
+        ApplicationData::currentGameType = GameType::Police;
+        ApplicationData::currentLevelType = LevelType::Desert;
+        ApplicationData::currentWeatherType = WeatherType::Night;
+        ApplicationData::currentLaneType = LaneType::Twoway;
     }
     static bool selectionIsDefault() {
-        return ApplicationController::currentGameType == GameType::Racing &&
-               ApplicationController::currentLevelType == LevelType::Village &&
-               ApplicationController::currentWeatherType == WeatherType::Day &&
-               ApplicationController::currentLaneType == LaneType::Oneway;
+        return ApplicationData::currentGameType == GameType::Racing &&
+               ApplicationData::currentLevelType == LevelType::Village &&
+               ApplicationData::currentWeatherType == WeatherType::Day &&
+               ApplicationData::currentLaneType == LaneType::Oneway;
     }
 
     // A player some way into the game, with a value under every kind of key.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ApplicationController.h"
+#include "shell/ApplicationController.h"
 #include "core/DataControllerFixture.h"
 #include "core/RaceConfig.h"
 #include "core/RacingController.h"

@@ -161,7 +161,7 @@ struct FindLaneCase {
 class FindLaneTest : public AIControllerTest, public ::testing::WithParamInterface<FindLaneCase> {};
 
 TEST_P(FindLaneTest, CandidateLanesForAMove) {
-    ApplicationController::currentLaneType = GetParam().road;
+    ApplicationData::currentLaneType = GetParam().road;
     AIController* ai = makeVehicle(traffic, GetParam().lane, 100, 0);
     EXPECT_EQ(ai->findLaneToSwitch(), GetParam().lanes);
 }
@@ -180,7 +180,7 @@ struct BandCase {
 class RubberBandTest : public AIControllerTest, public ::testing::WithParamInterface<BandCase> {};
 
 TEST_P(RubberBandTest, RacerFarAheadWaitsForTheBike) {
-    ApplicationController::currentGameType = GetParam().type;
+    ApplicationData::currentGameType = GetParam().type;
     AIController* racer = driving(0, GetParam().ahead - 2, 100, 200, AIType::RACER, true);
     racer->topSpeed = 200;
     step(2);
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Distances, RubberBandTest,
                                            BandCase{GameType::FreeRide, 151, 200}));
 
 TEST_F(AIControllerTest, RacersWaitOutTheCountdown) {
-    ApplicationController::currentGameType = GameType::Racing;
+    ApplicationData::currentGameType = GameType::Racing;
     GameController::setGameStatus(GameStatus::STARTING);
     AIController* racer = driving(0, 50, 0, 200, AIType::RACER, true);
     racer->targetSpeed = 0;
@@ -214,7 +214,7 @@ class PoliceLeftBehindTest : public AIControllerTest, public ::testing::WithPara
 
 TEST_P(PoliceLeftBehindTest, PoliceFarBehindLeavesTheRoad) {
     const LeftBehindCase& c = GetParam();
-    ApplicationController::currentGameType = c.type;
+    ApplicationData::currentGameType = c.type;
     placeBike(car, 1.45f, 500);
     AIController* cop = driving(0, 500 - c.behind, 0, 150, AIType::POLICE, true);
     traffic->activePoliceCount = 1;
@@ -362,7 +362,7 @@ TEST_F(AIControllerTest, BrakeLightsHoldForASecond) {
     EXPECT_FLOAT_EQ(ai->stopLightMaterialValue(), -0.4f);
 
     // After dark the first light stays on as the rear light.
-    ApplicationController::currentWeatherType = WeatherType::Night;
+    ApplicationData::currentWeatherType = WeatherType::Night;
     ai->setup();
     EXPECT_TRUE(rear->activeSelf());
     ai->switchStops(true);
@@ -373,7 +373,7 @@ TEST_F(AIControllerTest, BrakeLightsHoldForASecond) {
 }
 
 TEST_F(AIControllerTest, PlacementPropertiesByKindAndDirection) {
-    ApplicationController::currentWeatherType = WeatherType::Night;
+    ApplicationData::currentWeatherType = WeatherType::Night;
     engine::GameObject* siren = engine::GameObject::create("siren", traffic->gameObject());
     engine::GameObject* flare = engine::GameObject::create("flare", traffic->gameObject());
     engine::GameObject* shade = engine::GameObject::create("shadow", traffic->gameObject());

@@ -54,7 +54,7 @@ TEST_F(GameControllerTest, SetUpPutsTheBikeOnItsLaneAndWaitsForTheCountdown) {
     dc().setSelectedLevel(LevelType::Desert);
     startRace(GameType::FreeRide, "bike03", true);
     EXPECT_EQ(GameController::gameStatus(), GameStatus::STARTING);
-    EXPECT_EQ(ApplicationController::playerCar, "bike03");
+    EXPECT_EQ(ApplicationData::playerCar, "bike03");
     EXPECT_EQ(car()->model, "bike03");
     EXPECT_EQ(car()->carType, CarType::PLAYER);
     // The bike rolls at its base speed through the countdown.
@@ -206,8 +206,8 @@ TEST_P(GameTypeTest, IsResolvedFromTheStoredSelection) {
     dc().setCustomizableModePoliceRate(c.policeRate);
     dc().setSelectedLaneType(c.lane);
     startRace(c.selected);
-    EXPECT_EQ(ApplicationController::currentGameType, c.expectedType) << c.name;
-    EXPECT_EQ(ApplicationController::currentLaneType, c.expectedLane) << c.name;
+    EXPECT_EQ(ApplicationData::currentGameType, c.expectedType) << c.name;
+    EXPECT_EQ(ApplicationData::currentLaneType, c.expectedLane) << c.name;
     EXPECT_EQ(GameController::customizedGame, c.custom) << c.name;
 }
 
@@ -237,8 +237,8 @@ TEST_P(WeatherThemeTest, PicksTheEffectAndTheThemeOfTheMap) {
     dc().setSelectedWeatherForLevel(c.level, c.weather);
     if (c.customMode) dc().setCustomizableModeWeatherMode(c.customMode);
     startRace(c.customMode ? GameType::Customizable : GameType::FreeRide);
-    EXPECT_EQ(ApplicationController::currentLevelType, c.level);
-    EXPECT_EQ(ApplicationController::currentWeatherType, c.weather);
+    EXPECT_EQ(ApplicationData::currentLevelType, c.level);
+    EXPECT_EQ(ApplicationData::currentWeatherType, c.weather);
     const bool snow = madeOrAsked(gc()->weatherObject(), "Effects/Snow");
     const bool rain = madeOrAsked(gc()->weatherObject(), "Effects/Rain");
     EXPECT_EQ(snow, c.effect && std::string(c.effect) == "snow");

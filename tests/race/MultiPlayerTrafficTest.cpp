@@ -26,7 +26,7 @@ class MultiPlayerTrafficTest : public TrafficFixture {
 protected:
     void SetUp() override {
         TrafficFixture::SetUp();
-        ApplicationController::currentGameType = GameType::Multiplayer;
+        ApplicationData::currentGameType = GameType::Multiplayer;
     }
 
     MultiPlayerTrafficController* startOnline(int32_t seed, float speed, std::vector<TrafficCar> cars = kCars) {

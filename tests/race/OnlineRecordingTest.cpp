@@ -56,7 +56,7 @@ TEST_F(OnlineRecordingTest, NothingIsRecordedOnceRecordingStopsOrOffline) {
     EXPECT_GT(GameController::multiplayerSelfFinishTime, 0);  // the finish time is kept in every case
 
     GameController::isRecording = true;
-    ApplicationController::currentGameType = GameType::FreeRide;
+    ApplicationData::currentGameType = GameType::FreeRide;
     RaceHooks::recordLift(true);
     EXPECT_TRUE(GameController::multiplayerDataEvents.empty());
 }
@@ -189,7 +189,7 @@ TEST_F(OnlineRecordingTest, RematchWithoutCoinsForTheBetOffersTheStore) {
     ASSERT_EQ(popups, std::vector<std::string>{"warning/notenoughcoinsforroom"});
     ASSERT_TRUE(lastAction);
     lastAction();
-    EXPECT_TRUE(ApplicationController::shouldForwardToStore);
+    EXPECT_TRUE(ApplicationData::shouldForwardToStore);
     step();
     EXPECT_EQ(engine::SceneManager::activeSceneName(), "mainmenu");
     EXPECT_EQ(dc().coins(), coins);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/ApplicationController.h"
+#include "shell/ApplicationController.h"
 #include "core/DataController.h"
 #include "core/RacingController.h"
 #include "platform/Input.h"
@@ -28,16 +28,16 @@ protected:
         RaceHooks::levelLength = [this] { return levelLength; };
         RaceHooks::moveTrafficToStart = [this](float l) { trafficMoved += l; };
         // The map screen sets the map before a career race; Village has no theme of its own yet.
-        ApplicationController::currentLevelType = LevelType::Village;
+        ApplicationData::currentLevelType = LevelType::Village;
     }
 
     static DataController& dc() { return *DataController::instance(); }
-    static CarData& record(const std::string& model) { return *ApplicationController::getCarWithModel(model); }
+    static CarData& record(const std::string& model) { return *ApplicationData::getCarWithModel(model); }
 
     // A prepared player bike standing on its start lane, with the race running.
     CarController* rideBike(const std::string& model, GameType type = GameType::FreeRide) {
-        ApplicationController::currentGameType = type;
-        ApplicationController::playerCar = model;
+        ApplicationData::currentGameType = type;
+        ApplicationData::playerCar = model;
         CarController* car = CarController::InstantiatePlayer(model);
         EXPECT_NE(car, nullptr);
         if (!car) return nullptr;

@@ -102,7 +102,7 @@ TEST_F(TrafficControllerTest, OpeningTrafficRepeatsFromTheSameSeedAndKeepsItsGap
 
 TEST_F(TrafficControllerTest, VehiclesAreMadeOnceAndOnlyMoveBetweenRoadAndPools) {
     CarController* car = makeBike(1.45f, 0, 180);
-    ApplicationController::currentGameType = GameType::Police;
+    ApplicationData::currentGameType = GameType::Police;
     TrafficController* t = shippedController(4242);
     ASSERT_NE(t, nullptr);
     const size_t made = vehicleCount(*t);
@@ -165,7 +165,7 @@ class TrafficModeTest : public TrafficControllerTest, public ::testing::WithPara
 TEST_P(TrafficModeTest, ResetSetsTheRulesOfTheMode) {
     const ModeCase& c = GetParam();
     makeBike();
-    ApplicationController::currentGameType = c.type;
+    ApplicationData::currentGameType = c.type;
     GameController::customizedGame = c.custom;
     dc().setCustomizableModeTrafficRate(0.25f);
     dc().setCustomizableModeTrafficSpeed(0.8f);
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, TrafficModeTest,
 
 TEST_F(TrafficControllerTest, RampsTightenTrafficSportCarsAndPolice) {
     makeBike();
-    ApplicationController::currentGameType = GameType::Police;
+    ApplicationData::currentGameType = GameType::Police;
     TrafficController* t = startController();
     step(61);
     EXPECT_FLOAT_EQ(t->currentSpawnDistance, 199);
@@ -212,7 +212,7 @@ TEST_F(TrafficControllerTest, RampsTightenTrafficSportCarsAndPolice) {
 
 TEST_F(TrafficControllerTest, PoliceRampRearmsTheNextPoliceCarOnlyWhenDisarmed) {
     makeBike();
-    ApplicationController::currentGameType = GameType::Police;
+    ApplicationData::currentGameType = GameType::Police;
     TrafficController* t = startController();
     t->nextPoliceSpawnTime = 0;
     t->activePoliceCount = 0;
@@ -226,7 +226,7 @@ TEST_F(TrafficControllerTest, PoliceRampRearmsTheNextPoliceCarOnlyWhenDisarmed) 
 
 TEST_F(TrafficControllerTest, Mission17SwitchesPoliceOnOutsideTheChase) {
     makeBike();
-    ApplicationController::currentGameType = GameType::Missions;
+    ApplicationData::currentGameType = GameType::Missions;
     TrafficController::currentMissionType = [] { return std::optional<int32_t>(17); };
     TrafficController* t = startController();
     EXPECT_TRUE(t->policeActive);
@@ -251,8 +251,8 @@ TEST_P(LostRaceTest, LossesEaseTheCareerRace) {
     ASSERT_NE(rc, nullptr);
     rc->currentMapId = 1;
     rc->currentMap()->currentRaceId = 4;
-    ApplicationController::currentGameType = GameType::Racing;
-    ApplicationController::currentLevelType = LevelType::Desert;
+    ApplicationData::currentGameType = GameType::Racing;
+    ApplicationData::currentLevelType = LevelType::Desert;
     for (int i = 0; i < c.losses; ++i) dc().addLoseRaceForRace(LevelType::Desert, 4);
     TrafficController* t = makeController();
     t->recalculateCurrentRaceDifficultyForLoseRaces();
@@ -319,7 +319,7 @@ TEST_F(TrafficControllerTest, NoTrafficCareerRaceStillPlacesTheRacers) {
     RacingController* rc = RacingController::instance();
     rc->currentMapId = 0;
     rc->currentMap()->currentRaceId = 2;  // NoTraffic, two racers
-    ApplicationController::currentGameType = GameType::Racing;
+    ApplicationData::currentGameType = GameType::Racing;
     engine::GameObject* go = engine::Instantiate("General/TrafficController");
     TrafficController* t = go->GetComponent<TrafficController>();
     step();
@@ -331,14 +331,14 @@ TEST_F(TrafficControllerTest, NoTrafficCareerRaceStillPlacesTheRacers) {
 
 TEST_F(TrafficControllerTest, CityUsesOnlyLevelThreeTraffic) {
     CarController* car = makeBike(1.45f, 0, 150);
-    ApplicationController::currentLevelType = LevelType::City;
+    ApplicationData::currentLevelType = LevelType::City;
     TrafficController* t = startController({{"hatch_pico", 4, AIType::NORMAL}, {"daf_xf_2", 2, AIType::LONG}});
     ride(car, 20);
     EXPECT_TRUE(t->activeAI.empty());
 
     engine::Engine::reset();
     freshRoad();
-    ApplicationController::currentLevelType = LevelType::City;
+    ApplicationData::currentLevelType = LevelType::City;
     car = makeBike(1.45f, 0, 150);
     TrafficController* mixed = startController({{"hatch_pico", 4, AIType::NORMAL}, {"taxi_city", 3, AIType::NORMAL}});
     ride(car, 20);
@@ -434,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(Bands, PoliceBandTest,
 
 TEST_F(TrafficControllerTest, RestartingAPoliceChaseCountsNoEliminations) {
     makeBike(1.45f, 0, 150);
-    ApplicationController::currentGameType = GameType::Police;
+    ApplicationData::currentGameType = GameType::Police;
     TrafficController* t = startController({{"police_l1", 2, AIType::POLICE}});
     for (int i = 0; i < 2; ++i) {
         AIController* cop = t->usablePoliceAI.back().get();
@@ -451,7 +451,7 @@ TEST_F(TrafficControllerTest, RestartingAPoliceChaseCountsNoEliminations) {
 
 TEST_F(TrafficControllerTest, PoliceTakenBackDuringAChaseCountAsEliminated) {
     makeBike(1.45f, 0, 150);
-    ApplicationController::currentGameType = GameType::Police;
+    ApplicationData::currentGameType = GameType::Police;
     TrafficController* t = startController({{"police_l1", 2, AIType::POLICE}, {"hatch_pico", 1, AIType::NORMAL}});
     for (size_t i = t->activeAI.size(); i-- > 0;) t->makeReusable(t->activeAI[i].get());
     AIController* cop = t->usablePoliceAI.back().get();
@@ -484,7 +484,7 @@ class TrafficDirectionTest : public TrafficControllerTest, public ::testing::Wit
 TEST_P(TrafficDirectionTest, TwoWayRoadsCarryOncomingTrafficOnOneSide) {
     const DirectionCase& c = GetParam();
     makeBike();
-    ApplicationController::currentLaneType = c.twoWay ? LaneType::Twoway : LaneType::Oneway;
+    ApplicationData::currentLaneType = c.twoWay ? LaneType::Twoway : LaneType::Oneway;
     dc().setTrafficDirRight(c.trafficDirRight);
     TrafficController* t = startController({{"sedan_meridian", 4, AIType::NORMAL}});
     for (size_t i = t->activeAI.size(); i-- > 0;) t->makeReusable(t->activeAI[i].get());

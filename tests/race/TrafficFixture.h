@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ApplicationController.h"
+#include "shell/ApplicationController.h"
 #include "core/DataController.h"
 #include "core/RacingController.h"
 #include "platform/Scene.h"
@@ -49,10 +49,10 @@ protected:
     void freshRoad() {
         DataController::resetInstance();
         RaceHooks::reset();
-        ApplicationController::currentGameType = GameType::FreeRide;
-        ApplicationController::currentLevelType = LevelType::Village;
-        ApplicationController::currentWeatherType = WeatherType::Day;
-        ApplicationController::currentLaneType = LaneType::Oneway;
+        ApplicationData::currentGameType = GameType::FreeRide;
+        ApplicationData::currentLevelType = LevelType::Village;
+        ApplicationData::currentWeatherType = WeatherType::Day;
+        ApplicationData::currentLaneType = LaneType::Oneway;
         GameController::customizedGame = false;
         GameController::eliminatedPolice = 0;
         GameController::setGameStatus(GameStatus::INGAME);

@@ -168,7 +168,7 @@ TEST_F(VehicleContactsTest, RacersAndPoliceDriveOnWhenMarkedCrashed) {
 }
 
 TEST_F(VehicleContactsTest, CrashMarksTheLapOnline) {
-    ApplicationController::currentGameType = GameType::Multiplayer;
+    ApplicationData::currentGameType = GameType::Multiplayer;
     vehicle->multiplayerOffset = 3;
     vehicle->setIsCrashed(true);
     ASSERT_EQ(vehicle->multiplayerCrashedOffsets, std::vector<int32_t>{3});

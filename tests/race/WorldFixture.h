@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ApplicationController.h"
+#include "shell/ApplicationController.h"
 #include "core/DataController.h"
 #include "platform/Render.h"
 #include "platform/Scene.h"
@@ -38,8 +38,8 @@ protected:
 
     // The theme as the race controller makes it for a map and time of day.
     static LevelController* makeTheme(const std::string& path, LevelType map, WeatherType time) {
-        ApplicationController::currentLevelType = map;
-        ApplicationController::currentWeatherType = time;
+        ApplicationData::currentLevelType = map;
+        ApplicationData::currentWeatherType = time;
         engine::GameObject* theme = engine::Instantiate(path);
         return theme ? theme->GetComponent<LevelController>() : nullptr;
     }

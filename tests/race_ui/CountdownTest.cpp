@@ -59,7 +59,7 @@ class CountdownTimingTest : public CountdownTest, public ::testing::WithParamInt
 
 TEST_P(CountdownTimingTest, StepsComeAtTheirTimes) {
     const TimingCase& c = GetParam();
-    ApplicationController::currentGameType = c.type;
+    ApplicationData::currentGameType = c.type;
     GameController::setGameStatus(c.status);
     makeBike();
     makeHud();
@@ -94,7 +94,7 @@ TEST_F(CountdownTest, RunsOnRealTimeWithTheGameClockStopped) {
 }
 
 TEST_F(CountdownTest, CareerStartGoesToTwoTheMomentTheLongFadeOfThreeEnds) {
-    ApplicationController::currentGameType = GameType::Racing;
+    ApplicationData::currentGameType = GameType::Racing;
     makeBike();
     makeHud();
     hud->startTimer();
@@ -123,7 +123,7 @@ TEST_F(CountdownTest, CareerStartGoesToTwoTheMomentTheLongFadeOfThreeEnds) {
 }
 
 TEST_F(CountdownTest, BeganComesFirstAndGoIsTranslated) {
-    ApplicationController::translate = [](const std::string& term) { return term == "go" ? std::string("GO!") : term; };
+    ApplicationData::translate = [](const std::string& term) { return term == "go" ? std::string("GO!") : term; };
     makeBike();
     makeHud();
     std::vector<std::string> seen;

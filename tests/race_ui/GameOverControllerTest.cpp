@@ -159,7 +159,7 @@ TEST_F(GameOverControllerTest, TheOfferShowsOnlyWhenSyncedOnAndNotAdFree) {
     } cases[] = {{true, false, true}, {true, true, false}, {false, false, false}, {false, true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.enabled) + " ad-free " + std::to_string(c.adFree));
-        ApplicationController::instance()->syncedData.isWatchAndMultiplyEnable = c.enabled;
+        ApplicationController::instance()->data().syncedData.isWatchAndMultiplyEnable = c.enabled;
         dc().setAdFree(c.adFree);
         screen->displayGameOverScreen(false);
         EXPECT_EQ(shown("container/watchAndMultiply"), c.shown);
@@ -179,8 +179,8 @@ class RideRecordTable : public GameOverControllerTest, public ::testing::WithPar
 
 TEST_P(RideRecordTable, KeepsTheLongerRideOfTheMap) {
     const DistanceRecordCase& c = GetParam();
-    ApplicationController::currentGameType = c.type;
-    ApplicationController::currentLevelType = LevelType::Desert;
+    ApplicationData::currentGameType = c.type;
+    ApplicationData::currentLevelType = LevelType::Desert;
     dc().setCustomRaceMaxDistance(LevelType::Desert, c.best);
     dc().setPoliceRaceMaxDistance(LevelType::Desert, c.best);
     ride(Ride{.km = c.ridden});
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Rides, RideRecordTable,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameOverControllerTest, PoliceKeepsTheMostEliminationsOfTheMap) {
-    ApplicationController::currentGameType = GameType::Police;
+    ApplicationData::currentGameType = GameType::Police;
     dc().setPoliceRaceMaxEliminated(LevelType::Village, 4);
     const struct {
         int32_t eliminated, stored;
@@ -239,7 +239,7 @@ TEST_F(GameOverControllerTest, CareerAndOnlineRacesNeverSetTheHighScore) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(enumName(c.type)));
         engine::PlayerPrefs::store().setInt("highscore", 15000);
-        ApplicationController::currentGameType = c.type;
+        ApplicationData::currentGameType = c.type;
         ride(Ride{.score = 20000.9f});
         screen->displayGameOverScreen(false);
         EXPECT_EQ(dc().highscore(), c.stored ? 20000 : 15000);
@@ -355,7 +355,7 @@ TEST_F(GameOverControllerTest, SignedOutSendsNoEventsOrScores) {
 TEST_F(GameOverControllerTest, SignedInFeedsEventsRoundedHalfToEven) {
     signIn();
     const auto& ids = GameOverController::gameServiceIds.events;
-    ApplicationController::currentGameType = GameType::Police;
+    ApplicationData::currentGameType = GameType::Police;
     ride(Ride{.score = 0, .km = 2.5f, .nearPasses = 7, .highSpeed = 3.5f, .frontLift = 0.4f, .eliminated = 6});
     screen->displayGameOverScreen(false);
     const std::vector<std::pair<std::string, int32_t>> expected{
@@ -365,7 +365,7 @@ TEST_F(GameOverControllerTest, SignedInFeedsEventsRoundedHalfToEven) {
     // Police eliminations are counted in police chases only.
     events.clear();
     screen->hideGameOverScreen();
-    ApplicationController::currentGameType = GameType::FreeRide;
+    ApplicationData::currentGameType = GameType::FreeRide;
     screen->displayGameOverScreen(false);
     ASSERT_EQ(events.size(), 5u);
     EXPECT_EQ(events.back().first, ids[4]);
@@ -384,9 +384,9 @@ TEST_F(GameOverControllerTest, SignedInSubmitsTheThreeLeaderboardScores) {
 // ---- Analytics
 
 TEST_F(GameOverControllerTest, LevelCompletedDescribesTheCareerRaceWhateverWasRidden) {
-    ApplicationController::translate = nullptr;
-    ApplicationController::currentGameType = GameType::Police;
-    ApplicationController::currentLevelType = LevelType::Village;
+    ApplicationData::translate = nullptr;
+    ApplicationData::currentGameType = GameType::Police;
+    ApplicationData::currentLevelType = LevelType::Village;
     RacingUIController::isWin = true;
     RaceData& race = village().races[village().currentRaceId];
     race.raceMode = RaceMode::NoNitro;

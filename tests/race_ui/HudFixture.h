@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/ApplicationController.h"
+#include "shell/ApplicationController.h"
 #include "core/DataController.h"
 #include "core/GetChild.h"
 #include "platform/Scene.h"
@@ -35,8 +35,8 @@ protected:
         DataController::resetInstance();
         engine::Instantiate("Data/ApplicationController");
         ASSERT_NE(ApplicationController::instance(), nullptr);
-        ApplicationController::currentGameType = GameType::FreeRide;
-        ApplicationController::currentLaneType = LaneType::Oneway;
+        ApplicationData::currentGameType = GameType::FreeRide;
+        ApplicationData::currentLaneType = LaneType::Oneway;
         GameController::setGameStatus(GameStatus::STARTING);
         dc().setQualityLevel(3);
         dc().setCameraMode(CameraMode::TOP);

@@ -75,7 +75,7 @@ class DistanceTextTest : public InGameControllerTest, public ::testing::WithPara
 
 TEST_P(DistanceTextTest, ShowsTwoDecimalsAndTheRaceLengthOfACareerRace) {
     const DistanceCase& c = GetParam();
-    ApplicationController::currentGameType = c.type;
+    ApplicationData::currentGameType = c.type;
     if (c.raceMetres >= 0) currentRaceOf(c.raceMetres);
     dc().setSpeedUnitKMH(c.unitKMH);
     makeBike(0, c.metres);
@@ -142,7 +142,7 @@ TEST_F(InGameControllerTest, BadgeLayoutIsWrittenOnlyWhenItsStateChanges) {
 TEST_F(InGameControllerTest, HighSpeedBadgeShowsTheRunningSecondsWithTheTranslatedTerm) {
     makeBike();
     makeHud();
-    ApplicationController::translate = [](const std::string& term) { return term == "seconds" ? std::string("sn") : term; };
+    ApplicationData::translate = [](const std::string& term) { return term == "seconds" ? std::string("sn") : term; };
     GameController::currentHighSpeedDuration = 3.46f;
     step();
     EXPECT_TRUE(hud->highSpeedIsActive);
@@ -165,7 +165,7 @@ TEST_F(InGameControllerTest, WrongLaneBadgeOnlyOnTwoWayRoads) {
     EXPECT_FALSE(hud->wrongWayIsActive);
     EXPECT_FLOAT_EQ(rect("container/distance")->anchoredPosition.x, 2);
 
-    ApplicationController::currentLaneType = LaneType::Twoway;
+    ApplicationData::currentLaneType = LaneType::Twoway;
     step();
     EXPECT_TRUE(hud->wrongWayIsActive);
     EXPECT_EQ(shown("container/distance/wrongLane/value"), "2.0 seconds");

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ApplicationController.h"
+#include "shell/ApplicationController.h"
 #include "core/CarData.h"
 #include "core/DataController.h"
 #include "core/GetChild.h"
@@ -51,7 +51,7 @@ protected:
         overlay = overlayRoot->GetComponent<LoadingController>();
         maker = snapshotRoot->GetComponent<MultiPlayerRenderCamera>();
         renderHook = engine::Camera::onRender.add([this](engine::Camera& cam) { shots.push_back(see(cam)); });
-        ApplicationController::translate = [](const std::string& t) { return "<" + t + ">"; };
+        ApplicationData::translate = [](const std::string& t) { return "<" + t + ">"; };
         MultiplayerConnection::CarData = MultiPlayerCarData("bike03", 412, 2, 1, 2, 0, 0, 0, 0, 0);
     }
     void TearDown() override {
@@ -86,7 +86,7 @@ protected:
     }
 
     static RaceData& race() { return *RacingController::instance()->currentRace(); }
-    static CarData& record(const std::string& model) { return *ApplicationController::getCarWithModel(model); }
+    static CarData& record(const std::string& model) { return *ApplicationData::getCarWithModel(model); }
     std::string text(const std::string& path) const { return GetChild::Text(overlayRoot, path)->text; }
     bool shown(const std::string& path) const { return GetChild::Object(overlayRoot, path)->activeSelf(); }
     const RacerLoadingUI& card(size_t j) const { return overlay->racers[j]; }
@@ -188,9 +188,9 @@ TEST_F(LoadingTest, CareerRaceShowsTheRaceAndEveryRacerWithRatingsFromTheDifficu
     EXPECT_EQ(overlay->player.pr->text, "412");
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0].model, "bike03");
-    EXPECT_FALSE(ApplicationController::playerCarPhoto.empty());
-    EXPECT_EQ(overlay->playerCar->texture.path, ApplicationController::playerCarPhoto);
-    EXPECT_EQ(LoadingController::playerCarPicture->name, ApplicationController::playerCarPhoto);
+    EXPECT_FALSE(ApplicationData::playerCarPhoto.empty());
+    EXPECT_EQ(overlay->playerCar->texture.path, ApplicationData::playerCarPhoto);
+    EXPECT_EQ(LoadingController::playerCarPicture->name, ApplicationData::playerCarPhoto);
 
     EXPECT_FALSE(overlay->opponent.container->activeSelf());
     EXPECT_TRUE(card(0).container->activeSelf());

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/ApplicationController.h"
+#include "shell/ApplicationController.h"
 #include "core/DataController.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
@@ -249,7 +249,7 @@ TEST_F(MissionsManagerTest, TitlesFollowTheLanguageAndFallBackPerTerm) {
                                               {"mission2", "Fahre {5} km"},
                                               {"mission3", ""}};
     std::map<std::string, std::string>* language = &german;
-    ApplicationController::translate = [&language](const std::string& term) {
+    ApplicationData::translate = [&language](const std::string& term) {
         auto it = language->find(term);
         return it == language->end() ? std::string() : it->second;
     };
@@ -266,7 +266,7 @@ TEST_F(MissionsManagerTest, TitlesFollowTheLanguageAndFallBackPerTerm) {
         << "a language without the term shows the fallback, not the previous language";
     EXPECT_EQ(mm->GetMissionById(1)->title, "Ride 1 kilometres");
 
-    ApplicationController::translate = [](const std::string& term) { return term; };
+    ApplicationData::translate = [](const std::string& term) { return term; };
     mm->RetranslateMissions();
     EXPECT_EQ(mm->GetMissionById(1)->title, "Ride 1 km") << "a look-up that echoes the term has no text";
 }
@@ -532,7 +532,7 @@ TEST_F(MissionFeedTest, RaceAsksWhichMissionIsCurrent) {
 TEST_F(MissionFeedTest, RaceSceneFeedsTheCurrentMission) {
     engine::Instantiate("Data/ApplicationController");
     ASSERT_NE(ApplicationController::instance(), nullptr);
-    ApplicationController::currentLevelType = LevelType::Village;
+    ApplicationData::currentLevelType = LevelType::Village;
     DataController::instance()->setSelectedGameType(GameType::Missions);
     DataController::instance()->setLastSelectedCarModel("bike01");
     setCurrent(4);  // Ride for 1 minutes

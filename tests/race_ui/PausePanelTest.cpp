@@ -14,7 +14,7 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         DataController::resetInstance();
-        ApplicationController::currentLaneType = LaneType::Twoway;
+        ApplicationData::currentLaneType = LaneType::Twoway;
         panel = engine::Instantiate("UI/PausePanel")->GetComponent<PauseController>();
         ASSERT_NE(panel, nullptr);
     }
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "0.0 seconds"}));
 
 TEST_F(PausePanelTest, SecondsTermIsTranslated) {
-    ApplicationController::translate = [](const std::string& term) { return term == "seconds" ? std::string("sn") : term; };
+    ApplicationData::translate = [](const std::string& term) { return term == "seconds" ? std::string("sn") : term; };
     GameController::finalHighspeedDuration = 4.5f;
     panel->display();
     EXPECT_EQ(shown("container/highSpeed/value"), "4.5 sn");
@@ -76,7 +76,7 @@ TEST_F(PausePanelTest, WrongLaneRowOnlyOnTwoWayRoads) {
     panel->display();
     EXPECT_TRUE(object("container/wrongLane")->activeSelf());
     panel->hide();
-    ApplicationController::currentLaneType = LaneType::Oneway;
+    ApplicationData::currentLaneType = LaneType::Oneway;
     panel->display();
     EXPECT_FALSE(object("container/wrongLane")->activeSelf());
     EXPECT_TRUE(object("container/score")->activeSelf());

@@ -11,7 +11,7 @@ class PolicePanelTest : public TrafficFixture {
 protected:
     void SetUp() override {
         TrafficFixture::SetUp();
-        ApplicationController::currentGameType = GameType::Police;
+        ApplicationData::currentGameType = GameType::Police;
         makeBike(1.45f, 500);
         traffic = startController();
     }
@@ -44,7 +44,7 @@ TEST_F(PolicePanelTest, OpensInAPoliceChase) {
 
 TEST_F(PolicePanelTest, StaysShutInEveryOtherGameType) {
     for (GameType type : {GameType::FreeRide, GameType::Racing, GameType::Missions, GameType::Multiplayer}) {
-        ApplicationController::currentGameType = type;
+        ApplicationData::currentGameType = type;
         makePanel();
         EXPECT_FALSE(panel->enabled()) << enumName(type);
         EXPECT_FALSE(object("container")->activeSelf()) << enumName(type);

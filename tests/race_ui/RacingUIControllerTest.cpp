@@ -120,7 +120,7 @@ protected:
 };
 
 TEST_F(StandingsTest, SetUpMakesOneRowPerRacerAndLogsTheStart) {
-    ApplicationController::translate = [](const std::string& term) {
+    ApplicationData::translate = [](const std::string& term) {
         if (term == "race_opt_elimination") return std::string("Elimination");
         return term;
     };
@@ -401,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(Races, NoSkipOfferTable,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StandingsTest, EliminationRaceOfFourEndsWonAfterTheThirdElimination) {
-    ApplicationController::translate = [](const std::string& term) { return term == "eliminated" ? std::string("out") : term; };
+    ApplicationData::translate = [](const std::string& term) { return term == "eliminated" ? std::string("out") : term; };
     configure(RaceMode::Elimination, 3, 0, 30);
     begin();
     setKm(0, 3.0f);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ApplicationController.h"
+#include "shell/ApplicationController.h"
 #include "core/DataController.h"
 #include "core/GetChild.h"
 #include "core/RacingController.h"
@@ -66,10 +66,10 @@ protected:
         ASSERT_NE(screen, nullptr);
         step();
         rc().currentRacingType = RacingType::NormalRacing;
-        ApplicationController::currentLevelType = LevelType::Village;
-        ApplicationController::currentWeatherType = WeatherType::Day;
-        ApplicationController::currentLaneType = LaneType::Oneway;
-        ApplicationController::currentGameType = GameType::FreeRide;
+        ApplicationData::currentLevelType = LevelType::Village;
+        ApplicationData::currentWeatherType = WeatherType::Day;
+        ApplicationData::currentLaneType = LaneType::Oneway;
+        ApplicationData::currentGameType = GameType::FreeRide;
         engine::PublisherKit::clearCalls();
     }
     void TearDown() override {

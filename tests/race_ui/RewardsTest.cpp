@@ -60,8 +60,8 @@ class RewardTable : public RewardsTest, public ::testing::WithParamInterface<Rew
 
 TEST_P(RewardTable, PaysTheGameTypesRewardOnceWithItsGain) {
     const RewardCase& c = GetParam();
-    ApplicationController::currentGameType = c.type;
-    ApplicationController::currentWeatherType = c.weather;
+    ApplicationData::currentGameType = c.type;
+    ApplicationData::currentWeatherType = c.weather;
     RacingUIController::isWin = c.won;
     RacingUIController::isBonusWin = true;
     if (!c.newest) rc().lastPlayedRaceID = 0;
@@ -134,8 +134,8 @@ class CustomGainTable : public RewardsTest, public ::testing::WithParamInterface
 TEST_P(CustomGainTable, CustomRideSettingsScaleTheTotal) {
     const GainCase& c = GetParam();
     GameController::customizedGame = true;
-    ApplicationController::currentGameType = c.racing ? GameType::Racing : GameType::FreeRide;
-    ApplicationController::currentWeatherType = c.weather;
+    ApplicationData::currentGameType = c.racing ? GameType::Racing : GameType::FreeRide;
+    ApplicationData::currentWeatherType = c.weather;
     RacingUIController::isWin = false;
     dc().setCustomizableModeIsRacing(c.racing);
     dc().setCustomizableModeTrafficRate(c.trafficRate);
@@ -179,8 +179,8 @@ TEST_F(RewardsTest, CoinTextGroupsThousands) {
 }
 
 TEST_F(RewardsTest, PointsColumnShowsTheRideFigures) {
-    ApplicationController::currentGameType = GameType::Police;
-    ApplicationController::currentLaneType = LaneType::Twoway;
+    ApplicationData::currentGameType = GameType::Police;
+    ApplicationData::currentLaneType = LaneType::Twoway;
     ride(Ride{.score = 12345.6f, .km = 12.34f, .nearPasses = 17, .highSpeed = 3.26f, .frontLift = 1.0f, .wrongLane = 4.56f, .eliminated = 3});
     display();
     EXPECT_EQ(text("container/table/score/points"), "12,346");
@@ -198,7 +198,7 @@ TEST_F(RewardsTest, PointsColumnShowsTheRideFigures) {
 }
 
 TEST_F(RewardsTest, CareerResultsShowTheRewardAndTheBonusState) {
-    ApplicationController::currentGameType = GameType::Racing;
+    ApplicationData::currentGameType = GameType::Racing;
     RacingUIController::isWin = true;
     RacingUIController::isBonusWin = true;
     display();
@@ -232,7 +232,7 @@ TEST_F(RewardsTest, CareerResultsShowTheRewardAndTheBonusState) {
 }
 
 TEST_F(RewardsTest, LostCareerRaceOffersRestartAndUpgrade) {
-    ApplicationController::currentGameType = GameType::Racing;
+    ApplicationData::currentGameType = GameType::Racing;
     RacingUIController::isWin = false;
     display();
     EXPECT_EQ(screen->scoreCoins + screen->earnedXP + screen->raceBonusCoins, 0);
@@ -243,7 +243,7 @@ TEST_F(RewardsTest, LostCareerRaceOffersRestartAndUpgrade) {
 }
 
 TEST_F(RewardsTest, CustomRideWithTheModeLockedOffersTheModeForSale) {
-    ApplicationController::currentGameType = GameType::FreeRide;
+    ApplicationData::currentGameType = GameType::FreeRide;
     GameController::customizedGame = true;
     dc().setCustomizableModeLocked(true);
     dc().setPriceOf(GameOverController::kCustomModeSku, "$1.99");
@@ -266,17 +266,17 @@ TEST_F(RewardsTest, BuyLabelWithoutAStorePriceIsTheTermAlone) {
     screen->updateCustomModePrice();
     EXPECT_EQ(text("container/buttons/buy/price"), "buy");
     dc().setPriceOf(GameOverController::kCustomModeSku, "3,49 €");
-    ApplicationController::pricesChanged.raise();
+    ApplicationData::pricesChanged.raise();
     EXPECT_EQ(text("container/buttons/buy/price"), "buy 3,49 €");
 }
 
 TEST_F(RewardsTest, MissionWonPaysItsPrizeAndNamesTheNextMission) {
-    ApplicationController::translate = [](const std::string& term) {
+    ApplicationData::translate = [](const std::string& term) {
         if (term == "missionCompleted") return std::string("Mission (.) done! (.)");
         if (term == "missionFailed") return std::string("Mission (.) failed");
         return term;
     };
-    ApplicationController::currentGameType = GameType::Missions;
+    ApplicationData::currentGameType = GameType::Missions;
     // The race controller moved the saved mission on from 7 to 8 when it was won.
     dc().setCurrentMissionId(8);
     const int32_t prize = missions->GetMissionById(7)->prizeValue;
@@ -320,7 +320,7 @@ TEST_F(RewardsTest, MissionWonPaysItsPrizeAndNamesTheNextMission) {
 }
 
 TEST_F(RewardsTest, CountUpFillsEachRowAfterItsDelay) {
-    ApplicationController::currentGameType = GameType::Police;
+    ApplicationData::currentGameType = GameType::Police;
     ride(Ride{.score = 100000, .km = 5, .nearPasses = 10, .highSpeed = 20, .frontLift = 10, .wrongLane = 25, .eliminated = 2, .xp = 253});
     village().races[1].prizeCoin = 0;
     village().races[1].prizeXP = 0;

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "core/ApplicationController.h"
+#include "shell/ApplicationController.h"
 #include "core/DataControllerFixture.h"
 #include "platform/Http.h"
 #include "platform/Log.h"
 #include "platform/Routine.h"
 #include "platform/ServerConfig.h"
-#include "services/SyncedData.h"
+#include "core/SyncedData.h"
 #include "support/LoopbackServer.h"
 #include "support/RefusingPort.h"
 
@@ -103,18 +103,18 @@ protected:
         auto* go = engine::GameObject::create("ApplicationController");
         go->SetActive(false);
         app = go->AddComponent<ApplicationController>();
-        app->syncedData = scene;
+        app->data().syncedData = scene;
         for (auto [model, price] : std::vector<std::pair<const char*, int32_t>>{
                  {"alpha", 0}, {"beta", 25000}, {"gamma", 40000}, {"delta", 0}}) {
             CarData car;
             car.model = model;
             car.price = price;
-            app->cars.push_back(car);
+            app->data().cars.push_back(car);
         }
         go->SetActive(true);
         return app;
     }
-    SyncedData& settings() { return app->syncedData; }
+    SyncedData& settings() { return app->data().syncedData; }
     // Wakes the settings unless the application object already did.
     void init() {
         if (!settings().isReady()) settings().Init();

@@ -5,7 +5,7 @@
 
 #include "platform/Log.h"
 #include "platform/Scene.h"
-#include "services/SyncedData.h"
+#include "core/SyncedData.h"
 #include "support/EngineFixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ApplicationController.h"
+#include "shell/ApplicationController.h"
 #include "core/DataController.h"
 #include "core/GetChild.h"
 #include "platform/Clock.h"
@@ -423,14 +423,14 @@ protected:
         DataController::resetInstance();
         engine::Instantiate("Data/ApplicationController");
         ASSERT_NE(ApplicationController::instance(), nullptr);
-        ASSERT_GT(ApplicationController::instance()->cars.size(), adCar::kOfferCarPosition);
+        ASSERT_GT(ApplicationController::instance()->data().cars.size(), adCar::kOfferCarPosition);
         host = engine::GameObject::create("freeCarHost");
         host->SetActive(false);
         button = engine::GameObject::create("freeCarButton", host);
         host->AddComponent<adCar>()->btn.reset(button);
     }
     const std::string& offerModel() const {
-        return ApplicationController::instance()->cars[adCar::kOfferCarPosition].model;
+        return ApplicationController::instance()->data().cars[adCar::kOfferCarPosition].model;
     }
 
     engine::GameObject* host = nullptr;
@@ -468,7 +468,7 @@ TEST_F(FreeCarButtonTest, TheTemporaryBikeIsGoneAtOnce) {
 }
 
 TEST_F(FreeCarButtonTest, AShortCatalogueLeavesTheButtonAsItIs) {
-    ApplicationController::instance()->cars.resize(adCar::kOfferCarPosition);
+    ApplicationController::instance()->data().cars.resize(adCar::kOfferCarPosition);
     button->SetActive(true);
     Debug::clear();
     host->SetActive(true);

@@ -313,6 +313,29 @@ std::vector<GameObject*> GameObject::FindGameObjectsWithTag(const std::string& t
     return out;
 }
 
+namespace {
+void collectTagged(const GameObject& g, const std::string& t, std::vector<GameObject*>& out, bool firstOnly) {
+    for (auto& ch : g.children()) {
+        if (firstOnly && !out.empty()) return;
+        if (ch->isDestroyed()) continue;
+        if (ch->tag == t) out.push_back(ch.get());
+        collectTagged(*ch, t, out, firstOnly);
+    }
+}
+}  // namespace
+
+GameObject* GameObject::findChildWithTag(const std::string& t) const {
+    std::vector<GameObject*> out;
+    collectTagged(*this, t, out, true);
+    return out.empty() ? nullptr : out.front();
+}
+
+std::vector<GameObject*> GameObject::findChildrenWithTag(const std::string& t) const {
+    std::vector<GameObject*> out;
+    collectTagged(*this, t, out, false);
+    return out;
+}
+
 // ---- Component
 
 Component::Component() = default;

@@ -131,6 +131,9 @@ public:
     void setSiblingIndex(int index);
 
     bool compareTag(const std::string& t) const { return tag == t; }
+    // Objects below this one with the tag, depth first in sibling order, inactive ones included.
+    GameObject* findChildWithTag(const std::string& t) const;
+    std::vector<GameObject*> findChildrenWithTag(const std::string& t) const;
     bool isDestroyed() const { return destroyPending_; }
     const std::string& sceneName() const;
 

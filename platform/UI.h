@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Event.h"
 #include "platform/Math.h"
@@ -46,11 +47,17 @@ public:
     void readFields(FieldReader& r) override { r.read("sortingOrder", sortingOrder); }
 };
 
+// Fades and locks a whole branch of the UI: a group that is not interactable, or that does
+// not block raycasts, keeps taps from every widget below it.
 class CanvasGroup : public Component {
 public:
     float alpha = 1;
     bool interactable = true;
     bool blocksRaycasts = true;
+    // Whether every enabled group on the object and above it lets taps through.
+    static bool allowsInput(const GameObject* obj);
+    // This group's alpha times that of every enabled group above it.
+    float effectiveAlpha() const;
     void readFields(FieldReader& r) override {
         r.read("alpha", alpha);
         r.read("interactable", interactable);
@@ -124,36 +131,53 @@ public:
     }
 };
 
+// Whether a widget can take a finger: interactable itself, active and enabled, and not
+// locked by a canvas group above it.
+bool widgetUsable(const Component& widget, bool interactable);
+
 class Button : public Component {
 public:
     bool interactable = true;
     Event<> onClick;
+    bool isUsable() const { return widgetUsable(*this, interactable); }
     // A tap: ignored when the button cannot be used, as on a device.
-    bool click() {
-        if (!interactable || !isActiveAndEnabled()) return false;
-        onClick.raise();
-        return true;
-    }
+    bool click();
     void readFields(FieldReader& r) override { r.read("interactable", interactable); }
+};
+
+class Toggle;
+
+// Keeps at most one of its toggles on; with allowSwitchOff false, the one that is on stays on
+// when tapped. Its toggles are those whose "group" refers to it.
+class ToggleGroup : public Component {
+public:
+    bool allowSwitchOff = false;
+    // Loaded toggles of the group, inactive ones included, in creation order.
+    std::vector<Toggle*> toggles() const;
+    bool anyTogglesOn() const;
+    void readFields(FieldReader& r) override { r.read("allowSwitchOff", allowSwitchOff); }
 };
 
 class Toggle : public Component {
 public:
     bool interactable = true;
+    Handle<ToggleGroup> group;
     Event<bool> onValueChanged;
+    bool isUsable() const { return widgetUsable(*this, interactable); }
     bool isOn() const { return isOn_; }
-    void setIsOn(bool v) {
-        if (v == isOn_) return;
-        isOn_ = v;
-        onValueChanged.raise(v);
-    }
-    void setIsOnWithoutNotify(bool v) { isOn_ = v; }
+    // Turning one toggle of a group on turns the others off first, each raising its event.
+    void setIsOn(bool v) { set(v, true); }
+    void setIsOnWithoutNotify(bool v) { set(v, false); }
+    // A tap: flips the toggle when it can be used; false when it cannot.
+    bool click();
     void readFields(FieldReader& r) override {
         r.read("interactable", interactable);
         r.read("isOn", isOn_);
+        r.read("group", group);
     }
 
 private:
+    void set(bool v, bool notify);
     bool isOn_ = false;
 };
 
@@ -163,6 +187,7 @@ public:
     float maxValue = 1;
     bool interactable = true;
     Event<float> onValueChanged;
+    bool isUsable() const { return widgetUsable(*this, interactable); }
     float value() const { return value_; }
     void setValue(float v) {
         v = Mathf::Clamp(v, minValue, maxValue);
@@ -171,6 +196,8 @@ public:
         onValueChanged.raise(v);
     }
     void setValueWithoutNotify(float v) { value_ = Mathf::Clamp(v, minValue, maxValue); }
+    // The player drags the handle to a value; false when the slider cannot be used.
+    bool slideTo(float v);
     void readFields(FieldReader& r) override {
         r.read("minValue", minValue);
         r.read("maxValue", maxValue);
@@ -181,5 +208,10 @@ public:
 private:
     float value_ = 0;
 };
+
+// Passes a tap on a decoration (an icon, a label) to the widget it belongs to: the nearest
+// Button on the object or above it, else a Toggle on its parent. False when nothing there
+// can take the tap.
+bool forwardClick(GameObject* obj);
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 #include "race_ui/ResultsFixture.h"
 #include "services/AdVedioCallBack.h"
 #include "services/KestronaTools.h"
+#include "support/ScreenDriver.h"
 
 namespace {
 
@@ -54,8 +55,7 @@ protected:
     }
     void seconds(float s) { step(static_cast<int>(s / kDt + 0.5f)); }
     bool click(const std::string& path) {
-        engine::Button* b = GetChild::Button(offer->gameObject(), path);
-        return b && b->click();
+        return testsupport::ScreenDriver(offer->gameObject()).tap(path);
     }
     static void video(const std::string& answer) { EXPECT_TRUE(engine::SendMessage("AdVedioCallBack", "handleResult", answer)); }
     static std::vector<std::vector<std::string>> kitCalls(const std::string& method) {

@@ -20,6 +20,7 @@
 #include "services/KestronaTools.h"
 #include "services/VideoRewardBox.h"
 #include "support/EngineFixture.h"
+#include "support/ScreenDriver.h"
 
 using engine::Debug;
 using engine::PublisherKit;
@@ -53,8 +54,7 @@ protected:
 
     static DataController& data() { return *DataController::instance(); }
     bool click(const std::string& path) {
-        engine::Button* b = GetChild::Button(root, path);
-        return b && b->click();
+        return testsupport::ScreenDriver(root).tap(path);
     }
     engine::Button* boxButton() { return GetChild::Button(root, "boxButton"); }
     engine::GameObject* countdown() { return GetChild::Object(root, "boxButton/cd"); }

@@ -1,0 +1,37 @@
+#pragma once
+#include <string>
+
+#include "platform/Math.h"
+#include "platform/Object.h"
+
+namespace testsupport {
+
+// Drives a screen the way a finger would, by the child paths used in the scene data.
+// A path that leads nowhere fails the test and names the path; a widget that cannot be
+// used answers false, so a lock can be tested. An empty path is the screen's root.
+class ScreenDriver {
+public:
+    explicit ScreenDriver(engine::GameObject* root);
+    // The object at "Root/child/..." in the loaded scenes, inactive ones included.
+    static ScreenDriver find(const std::string& path);
+
+    engine::GameObject* root() const { return root_.get(); }
+    // The object at the path, or nothing (and a failure).
+    engine::GameObject* object(const std::string& path) const;
+
+    // Taps the Button, or else the Toggle, at the path.
+    bool tap(const std::string& path);
+    // Taps the Toggle when it is not already in the state; true when it ends there.
+    bool toggle(const std::string& path, bool on);
+    bool slide(const std::string& path, float value);
+    // Text of the Text (or else TextMesh) at the path.
+    std::string text(const std::string& path) const;
+    // Whether the object at the path is active in the hierarchy.
+    bool shown(const std::string& path) const;
+
+private:
+    engine::Handle<engine::GameObject> root_;
+    std::string rootPath_;
+};
+
+}  // namespace testsupport

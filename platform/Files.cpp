@@ -29,23 +29,32 @@ AppState& state() {
 }
 }  // namespace
 
-std::string Application::defaultDataPath() {
+std::optional<std::string> Application::defaultDataPath() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/vantoria";
     if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/vantoria";
-    return "./vantoria-data";
+    return std::nullopt;
 }
 
 const std::string& Application::persistentDataPath() {
     auto& s = state();
-    if (s.dataPath.empty()) setPersistentDataPath(defaultDataPath());
+    // Only a program that never chose a folder gets here; the game itself refuses to start without one.
+    if (s.dataPath.empty()) setPersistentDataPath(defaultDataPath().value_or("./vantoria-data"));
     return s.dataPath;
 }
 
-void Application::setPersistentDataPath(const std::string& dir) {
+bool Application::setPersistentDataPath(const std::string& dir) {
+    state().dataPath = dir;
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) Debug::LogError("Cannot create data folder " + dir + ": " + ec.message());
-    state().dataPath = dir;
+    if (ec) {
+        Debug::LogError("Cannot create data folder " + dir + ": " + ec.message());
+        return false;
+    }
+    if (!fs::is_directory(dir, ec)) {
+        Debug::LogError("Data folder " + dir + " is not a folder");
+        return false;
+    }
+    return true;
 }
 
 const std::string& Application::assetsPath() { return state().assetsPath; }

@@ -9,14 +9,16 @@ namespace engine {
 class Application {
 public:
     static const std::string& persistentDataPath();
-    static void setPersistentDataPath(const std::string& dir);  // creates it when missing
+    // Creates the folder when missing. False, logged, when it cannot be created or is not a folder.
+    static bool setPersistentDataPath(const std::string& dir);
     static const std::string& assetsPath();
     static void setAssetsPath(const std::string& dir);
     static const std::string& version();
     static const std::string& bundleIdentifier();
 
-    // The default data folder of the user: $XDG_DATA_HOME/vantoria or ~/.local/share/vantoria.
-    static std::string defaultDataPath();
+    // The default data folder of the user: $XDG_DATA_HOME/vantoria or $HOME/.local/share/vantoria;
+    // none when neither is set.
+    static std::optional<std::string> defaultDataPath();
 
     // Asks the game to end: the frame loop stops before its next frame.
     static void quit();

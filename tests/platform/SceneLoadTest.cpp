@@ -99,6 +99,7 @@ struct BadCase {
     const char* json;
     const char* expect;  // fragment of the one error line
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class SceneLoadErrors : public SceneLoadTest, public ::testing::WithParamInterface<BadCase> {};
 

@@ -316,7 +316,7 @@ std::vector<GameObject*> GameObject::FindGameObjectsWithTag(const std::string& t
 // ---- Component
 
 Component::Component() = default;
-Component::~Component() = default;
+Component::~Component() { World::forgetPasses(this); }
 
 Transform& Component::transform() const { return gameObject_->transform(); }
 const std::string& Component::name() const { return gameObject_->name; }
@@ -365,6 +365,7 @@ void Destroy(Component* c) {
     c->stopAllRoutines();
     c->cancelInvoke();
     c->destroyPending_ = true;
+    World::refreshPasses(c);
     World::get().componentDestroyQueue.push_back(c);
 }
 

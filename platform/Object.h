@@ -135,12 +135,7 @@ public:
     const std::string& sceneName() const;
 
     template <typename T, typename... A>
-    T* AddComponent(A&&... args) {
-        auto c = std::make_unique<T>(std::forward<A>(args)...);
-        T* raw = c.get();
-        attachComponent(std::move(c));
-        return raw;
-    }
+    T* AddComponent(A&&... args);
     Component* addComponentByType(const std::string& typeName);
     // Used by the scene builder: attach without waking, adopt a built child.
     void AddComponentRaw(std::unique_ptr<Component> c);
@@ -204,6 +199,7 @@ private:
 
 class RoutineHandle;
 class Routine;
+class PassList;
 
 class Component : public Object {
 public:
@@ -252,9 +248,16 @@ public:
     template <typename T>
     T* GetComponent() const { return gameObject_ ? gameObject_->GetComponent<T>() : nullptr; }
 
+    // Which of start, update and lateUpdate a component type has of its own; the frame calls
+    // a component only in the passes it has. A type that cannot be told counts as having all.
+    enum Pass : uint8_t { kStart = 1, kUpdate = 2, kLateUpdate = 4, kAllPasses = 7 };
+    template <typename T>
+    static constexpr uint8_t passesOf();
+
 private:
     friend class GameObject;
     friend class World;
+    friend class PassList;
     friend class ComponentRegistry;
     friend void Destroy(Component* c);
     GameObject* gameObject_ = nullptr;
@@ -264,8 +267,43 @@ private:
     bool live_ = false;  // onEnable called and no onDisable since
     bool started_ = false;
     bool destroyPending_ = false;
+    uint8_t passes_ = kAllPasses;
+    uint8_t listed_ = 0;  // the pass lists it is in
+    bool queuedToStart_ = false;
+    uint64_t order_ = 0;  // creation order once registered with the world; 0 before
     std::vector<std::pair<std::string, std::function<void(const std::string&)>>> messages_;
 };
+
+namespace detail {
+// True unless T's own `name` is found to be Component's: an override, or one that cannot be taken.
+#define VANTORIA_OWN_PASS(name)                                                                   \
+    template <typename T>                                                                          \
+    constexpr bool own_##name() {                                                                  \
+        if constexpr (requires { &T::name; })                                                      \
+            return !std::is_same_v<decltype(&T::name), void (Component::*)()>;                     \
+        else                                                                                       \
+            return true;                                                                           \
+    }
+VANTORIA_OWN_PASS(start)
+VANTORIA_OWN_PASS(update)
+VANTORIA_OWN_PASS(lateUpdate)
+#undef VANTORIA_OWN_PASS
+}  // namespace detail
+
+template <typename T>
+constexpr uint8_t Component::passesOf() {
+    return static_cast<uint8_t>((detail::own_start<T>() ? kStart : 0) | (detail::own_update<T>() ? kUpdate : 0) |
+                                (detail::own_lateUpdate<T>() ? kLateUpdate : 0));
+}
+
+template <typename T, typename... A>
+T* GameObject::AddComponent(A&&... args) {
+    auto c = std::make_unique<T>(std::forward<A>(args)...);
+    T* raw = c.get();
+    static_cast<Component*>(raw)->passes_ = Component::passesOf<T>();
+    attachComponent(std::move(c));
+    return raw;
+}
 
 // Marks for destruction at the end of the frame; handles read as none at once.
 void Destroy(GameObject* obj);

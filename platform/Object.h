@@ -16,7 +16,9 @@ class FieldReader;
 struct SourceNode;
 
 // Base of everything that lives in a scene. Each object owns a slot in a table with a
-// generation, so a handle can tell that its object is gone without touching freed memory.
+// generation, so a handle can tell that its object is gone without touching freed memory. The
+// slot's generation moves on when the object is marked for destruction and again when it is
+// freed; slots never move, so a handle checks its object with one read.
 class Object {
 public:
     Object();
@@ -26,11 +28,18 @@ public:
 
     uint32_t handleSlot() const { return slot_; }
     uint32_t handleGeneration() const { return generation_; }
+    const uint32_t* liveGeneration() const { return live_; }
+    // False once the object is freed or marked for destruction.
     static bool alive(uint32_t slot, uint32_t generation);
+
+protected:
+    // Every handle to the object reads as none from now on.
+    void retireHandles();
 
 private:
     uint32_t slot_;
     uint32_t generation_;
+    uint32_t* live_;
 };
 
 // A reference that reads as none once its object is destroyed (or marked for destruction).
@@ -45,9 +54,9 @@ public:
 
     void reset(T* p = nullptr) {
         ptr_ = p;
-        if (p) { slot_ = p->handleSlot(); gen_ = p->handleGeneration(); }
+        if (p) { live_ = p->liveGeneration(); gen_ = p->handleGeneration(); }
     }
-    T* get() const { return (ptr_ && Object::alive(slot_, gen_) && !pendingDestroy()) ? ptr_ : nullptr; }
+    T* get() const { return (ptr_ && *live_ == gen_) ? ptr_ : nullptr; }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
@@ -55,9 +64,8 @@ public:
     bool operator==(const T* p) const { return get() == p; }
 
 private:
-    bool pendingDestroy() const;
     T* ptr_ = nullptr;
-    uint32_t slot_ = 0;
+    const uint32_t* live_ = nullptr;
     uint32_t gen_ = 0;
 };
 
@@ -343,10 +351,5 @@ public:
 private:
     Handle<T> handle_;
 };
-
-template <typename T>
-bool Handle<T>::pendingDestroy() const {
-    return ptr_->isDestroyed();
-}
 
 }  // namespace engine

@@ -136,8 +136,10 @@ void World::activateTree(GameObject* obj) {
 
 void World::markDestroyed(GameObject* obj) {
     obj->destroyPending_ = true;
+    obj->retireHandles();
     for (auto& c : obj->components_) {
         c->destroyPending_ = true;
+        c->retireHandles();
         refreshPasses(c.get());
     }
     for (auto& ch : obj->children_) markDestroyed(ch.get());

@@ -11,15 +11,15 @@
 namespace engine {
 
 namespace {
-struct Slot {
-    uint32_t generation = 1;
-    bool used = false;
-};
+// Generations in fixed blocks that are never moved or freed: handles point into them, and objects
+// still alive at exit release their slots after other statics are gone.
 struct SlotTable {
-    std::vector<Slot> slots;
+    static constexpr uint32_t kBlock = 4096;
+    std::vector<uint32_t*> blocks;
+    uint32_t count = 0;
     std::vector<uint32_t> freeList;
+    uint32_t* at(uint32_t slot) { return &blocks[slot / kBlock][slot % kBlock]; }
 };
-// Never destroyed: objects still alive at exit release their slots after other statics are gone.
 SlotTable& slotTable() {
     static SlotTable* t = new SlotTable;
     return *t;
@@ -32,23 +32,28 @@ Object::Object() {
         slot_ = t.freeList.back();
         t.freeList.pop_back();
     } else {
-        slot_ = static_cast<uint32_t>(t.slots.size());
-        t.slots.push_back({});
+        slot_ = t.count++;
+        if (slot_ / SlotTable::kBlock >= t.blocks.size()) {
+            t.blocks.push_back(new uint32_t[SlotTable::kBlock]);
+            std::fill_n(t.blocks.back(), SlotTable::kBlock, 1u);
+        }
     }
-    t.slots[slot_].used = true;
-    generation_ = t.slots[slot_].generation;
+    live_ = t.at(slot_);
+    generation_ = *live_;
 }
 
 Object::~Object() {
-    auto& t = slotTable();
-    t.slots[slot_].used = false;
-    ++t.slots[slot_].generation;
-    t.freeList.push_back(slot_);
+    retireHandles();
+    slotTable().freeList.push_back(slot_);
+}
+
+void Object::retireHandles() {
+    if (*live_ == generation_) ++*live_;
 }
 
 bool Object::alive(uint32_t slot, uint32_t generation) {
     auto& t = slotTable();
-    return slot < t.slots.size() && t.slots[slot].used && t.slots[slot].generation == generation;
+    return slot < t.count && *t.at(slot) == generation;
 }
 
 // ---- Transform
@@ -347,7 +352,7 @@ std::vector<GameObject*> GameObject::findChildrenWithTag(const std::string& t) c
 // ---- Component
 
 Component::Component() = default;
-Component::~Component() = default;
+Component::~Component() { World::forgetPasses(this); }
 
 Transform& Component::transform() const { return gameObject_->transform(); }
 const std::string& Component::name() const { return gameObject_->name; }
@@ -396,6 +401,8 @@ void Destroy(Component* c) {
     c->stopAllRoutines();
     c->cancelInvoke();
     c->destroyPending_ = true;
+    c->retireHandles();
+    World::refreshPasses(c);
     World::get().componentDestroyQueue.push_back(c);
 }
 

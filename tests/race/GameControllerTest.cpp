@@ -361,7 +361,7 @@ TEST_F(GameControllerTest, TheOpponentsBikeIsTheCataloguesAndAlwaysSeeThrough) {
         bool known;
         bool logged;
     };
-    const std::string first = ApplicationController::instance()->cars.front().model;
+    const std::string first = ApplicationData::instance()->cars.front().model;
     ASSERT_NE(first, "bike02");
     for (const Case& c : {Case{"listed", "bike02", 1, 0, 1, true, false},
                           Case{"items past the lists", "bike02", 99, -1, 7, true, true},

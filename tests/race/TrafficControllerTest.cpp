@@ -197,7 +197,7 @@ TEST_F(TrafficControllerTest, CustomTrafficRateRunsUpToTheDensestTraffic) {
         float rate, gap;
     };
     makeBike();
-    ApplicationController::currentGameType = GameType::FreeRide;
+    ApplicationData::currentGameType = GameType::FreeRide;
     GameController::customizedGame = true;
     float previous = 1e9f;
     for (const Case& c : {Case{0, 200}, Case{0.25f, 150}, Case{0.5f, 100}, Case{0.8f, 40}, Case{0.95f, 40}, Case{1, 40}}) {

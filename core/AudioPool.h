@@ -31,6 +31,11 @@ public:
     void createSources(engine::GameObject* parent);
 
     void readFields(engine::FieldReader& r);
+
+private:
+    // A pool's fault is logged once, not at every request.
+    bool loggedEmpty_ = false;
+    bool loggedGoneSource_ = false;
 };
 
 // Start-up of a sound player: makes every pool's sources under `parent` and registers the

@@ -361,6 +361,8 @@ TEST(PrefSqlite, ImpossibleValuesAnswerTheDefault) {
         {"list_overflow", 5, "'2147483648'", [](auto& s) { return s.getIntList("k").empty(); }, damaged},
         {"list_space", 5, "' 1'", [](auto& s) { return s.getIntList("k").empty(); }, damaged},
         {"list_plus", 5, "'+1'", [](auto& s) { return s.getIntList("k").empty(); }, damaged},
+        {"list_semicolons", 5, "'1;2'", [](auto& s) { return s.getIntList("k").empty(); }, damaged},
+        {"list_spaces", 5, "'1 2'", [](auto& s) { return s.getIntList("k").empty(); }, damaged},
         {"protected_as_text", 6, "'hunter2'", [](auto& s) { return s.getProtectedString("k", "d") == "d"; }, damaged},
         {"protected_short", 6, "x'01'", [](auto& s) { return s.getProtectedString("k", "d") == "d"; }, sealed},
         {"protected_null", 6, "NULL", [](auto& s) { return s.getProtectedString("k", "d") == "d"; }, damaged},

@@ -236,6 +236,8 @@ private:
     void placeFinishLine();
     float levelLength() const;
     engine::Routine connectionLost();
+    // The restart steps, from the pause panel or from the results screen.
+    void restartRun(bool fromPause);
 
     static inline GameStatus gameStatus_ = GameStatus::INGAME;
     static inline engine::InstanceSlot<GameController> _instance;

@@ -48,6 +48,7 @@ void RaceHooks::reset() {
     leaveRace = nullptr;
     authenticationSucceeded = nullptr;
     showPopup = nullptr;
+    showConfirmPopup = nullptr;
     displayHighSpeedTip = nullptr;
     displayFrontLiftTip = nullptr;
     displayNitroTip = nullptr;

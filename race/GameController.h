@@ -220,6 +220,8 @@ public:
     void homeButtonClicked();
     void highScoresClicked();
     void garageClicked();
+    // The next button of the missions mode: the current mission on its map, ridden anew.
+    void continueNextMission();
     void authenticationSucceeded(const std::string& userId);
     void connectivityChanged(bool connected);
 
@@ -240,6 +242,9 @@ private:
     void restartRun(bool fromPause);
 
     static inline GameStatus gameStatus_ = GameStatus::INGAME;
+    // A button let go while the race was not running; its release is applied when it runs again.
+    static inline bool nitroLetGoWhileStopped_ = false;
+    static inline bool frontLiftLetGoWhileStopped_ = false;
     static inline engine::InstanceSlot<GameController> _instance;
     // The traffic, theme and weather objects made at set-up; their own controllers take over from these.
     engine::Handle<engine::GameObject> trafficObject_;

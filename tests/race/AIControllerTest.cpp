@@ -38,7 +38,9 @@ struct FrontCase {
     float wantSpeed;   // after the decision
     float wantTarget;
     bool emergency;
+    bool oncoming = false;  // both drive toward the bike; "ahead" is then the smaller z
 };
+void PrintTo(const FrontCase& c, std::ostream* os) { *os << c.label; }
 
 class FrontCarTest : public AIControllerTest, public ::testing::WithParamInterface<FrontCase> {};
 
@@ -46,7 +48,9 @@ TEST_P(FrontCarTest, TargetSpeedFollowsTheCarAhead) {
     const FrontCase& c = GetParam();
     AIController* rear = makeVehicle(traffic, 1, 100, c.speed);
     rear->topSpeed = 100;
-    makeVehicle(traffic, 1, 100 + 2 + c.gap + 2, c.frontSpeed);
+    rear->isSameDirection = !c.oncoming;
+    const float ahead = 2 + c.gap + 2;
+    makeVehicle(traffic, 1, c.oncoming ? 100 - ahead : 100 + ahead, c.frontSpeed)->isSameDirection = !c.oncoming;
     if (c.switching) {
         rear->trafficMobility = 1;
         ASSERT_TRUE(rear->changeLane(2));
@@ -67,7 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FrontCase{"CloseWithoutRoomStaysPut", 60, 2, 40, false, 60, 100, false},
                       FrontCase{"InsideSafeDistanceBrakes", 60, 10, 40, false, 60, 36, true},
                       FrontCase{"AtSafeDistanceFollows", 60, 31, 40, false, 60, 40, false},
-                      FrontCase{"BeyondRangeFree", 60, 46, 40, false, 60, 100, false}),
+                      FrontCase{"BeyondRangeFree", 60, 46, 40, false, 60, 100, false},
+                      // An oncoming vehicle measures to the near end of the one ahead of it.
+                      FrontCase{"OncomingOverlapHalvesAtOnce", 60, -1, 40, false, 20, 20, true, true},
+                      FrontCase{"OncomingAtSafeDistanceFollows", 60, 31, 40, false, 60, 40, false, true},
+                      FrontCase{"OncomingBeyondRangeFree", 60, 46, 40, false, 60, 100, false, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(AIControllerTest, OncomingVehiclesNeverChangeLanes) {
@@ -84,6 +92,7 @@ struct IntervalCase {
     float mobility;
     float interval;
 };
+void PrintTo(const IntervalCase& c, std::ostream* os) { *os << "mobility " << c.mobility; }
 
 class LaneChangeIntervalTest : public AIControllerTest, public ::testing::WithParamInterface<IntervalCase> {};
 
@@ -157,6 +166,7 @@ struct FindLaneCase {
     LaneType road;
     std::vector<int32_t> lanes;
 };
+void PrintTo(const FindLaneCase& c, std::ostream* os) { *os << "lane " << c.lane << " on " << enumName(c.road); }
 
 class FindLaneTest : public AIControllerTest, public ::testing::WithParamInterface<FindLaneCase> {};
 
@@ -171,11 +181,15 @@ INSTANTIATE_TEST_SUITE_P(Lanes, FindLaneTest,
                                            FindLaneCase{2, LaneType::Oneway, {1, 3}}, FindLaneCase{3, LaneType::Oneway, {2}},
                                            FindLaneCase{1, LaneType::Twoway, {0, 2}}, FindLaneCase{2, LaneType::Twoway, {3}}));
 
+// Local to this file: another race test has a BandCase of its own.
+namespace {
 struct BandCase {
     GameType type;
     float ahead;  // the racer's front ahead of the bike
     float target;
 };
+void PrintTo(const BandCase& c, std::ostream* os) { *os << enumName(c.type) << ", " << c.ahead << " ahead"; }
+}  // namespace
 
 class RubberBandTest : public AIControllerTest, public ::testing::WithParamInterface<BandCase> {};
 
@@ -209,6 +223,7 @@ struct LeftBehindCase {
     bool removed;
     int eliminated;
 };
+void PrintTo(const LeftBehindCase& c, std::ostream* os) { *os << enumName(c.type) << ", " << c.behind << " behind"; }
 
 class PoliceLeftBehindTest : public AIControllerTest, public ::testing::WithParamInterface<LeftBehindCase> {};
 
@@ -292,6 +307,7 @@ struct QualityCase {
     int32_t quality;
     bool details;
 };
+void PrintTo(const QualityCase& c, std::ostream* os) { *os << "quality " << c.quality; }
 
 class DrivingDetailsTest : public AIControllerTest, public ::testing::WithParamInterface<QualityCase> {};
 

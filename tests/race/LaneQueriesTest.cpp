@@ -50,6 +50,7 @@ struct NextCarCase {
     float speed;
     bool police;
 };
+void PrintTo(const NextCarCase& c, std::ostream* os) { *os << c.label; }
 
 class NextCarTest : public LaneQueriesTest, public ::testing::WithParamInterface<NextCarCase> {};
 
@@ -73,7 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
         NextCarCase{"BikeNearer", {1, 120, 80}, {{1, 100}, {1, 150}}, true, 119, 80, false},
         NextCarCase{"VehicleNearer", {1, 170, 80}, {{1, 100}, {1, 150, 45}}, true, 148, 45, false},
         NextCarCase{"BikeBehindIgnored", {1, 90, 80}, {{1, 100}}, false, 0, 0, false},
-        NextCarCase{"OncomingIgnoresBike", {1, 90, 80}, {{1, 100, 50, 2, true}, {1, 120}, {1, 40, 20}, {1, 70, 35, 2, true}}, true, 68, 35, false},
+        // An oncoming asker drives toward smaller z: the near end of the vehicle ahead is its z plus its half length.
+        NextCarCase{"OncomingIgnoresBike", {1, 90, 80}, {{1, 100, 50, 2, true}, {1, 120}, {1, 40, 20}, {1, 70, 35, 2, true}}, true, 72, 35, false},
+        NextCarCase{"OncomingBehindASameDirectionVehicle", {}, {{1, 100, 50, 2, true}, {1, 60, 20, 3}}, true, 63, 20, false},
         NextCarCase{"SamePlaceNotAhead", {}, {{1, 100}, {1, 100}}, false, 0, 0, false}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -85,6 +88,7 @@ struct AreaCase {
     float distance;
     float speed;
 };
+void PrintTo(const AreaCase& c, std::ostream* os) { *os << c.label; }
 
 class AreaTest : public LaneQueriesTest, public ::testing::WithParamInterface<AreaCase> {};
 
@@ -120,6 +124,7 @@ struct AvailableCase {
     std::vector<User> users;  // the first is moving into lane 2
     bool available;
 };
+void PrintTo(const AvailableCase& c, std::ostream* os) { *os << c.label; }
 
 class AvailableTest : public LaneQueriesTest, public ::testing::WithParamInterface<AvailableCase> {};
 
@@ -147,6 +152,7 @@ struct BestLaneCase {
     std::vector<User> users;  // the first chooses
     int best;
 };
+void PrintTo(const BestLaneCase& c, std::ostream* os) { *os << c.label; }
 
 class BestLaneTest : public LaneQueriesTest, public ::testing::WithParamInterface<BestLaneCase> {};
 

@@ -158,6 +158,7 @@ struct ModeCase {
     int32_t maxPolice;
     int32_t maxSport;
 };
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.label; }
 
 class TrafficModeTest : public TrafficControllerTest, public ::testing::WithParamInterface<ModeCase> {};
 
@@ -188,6 +189,28 @@ INSTANTIATE_TEST_SUITE_P(Modes, TrafficModeTest,
                                            ModeCase{"CustomFreeRide", GameType::FreeRide, true, 150, 0.768f, 0.8f, false, 0, 0, 4},
                                            ModeCase{"CustomPolice", GameType::Police, true, 150, 0.768f, 0.8f, true, 0.3f, 2, 4}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The custom race's traffic slider runs from sparse to the densest traffic the game rides, the
+// fully ramped gap of 40; its top end never empties the road.
+TEST_F(TrafficControllerTest, CustomTrafficRateRunsUpToTheDensestTraffic) {
+    struct Case {
+        float rate, gap;
+    };
+    makeBike();
+    ApplicationController::currentGameType = GameType::FreeRide;
+    GameController::customizedGame = true;
+    float previous = 1e9f;
+    for (const Case& c : {Case{0, 200}, Case{0.25f, 150}, Case{0.5f, 100}, Case{0.8f, 40}, Case{0.95f, 40}, Case{1, 40}}) {
+        SCOPED_TRACE(c.rate);
+        dc().setCustomizableModeTrafficRate(c.rate);
+        TrafficController* t = startController({{"hatch_pico", 6, AIType::NORMAL}});
+        EXPECT_NEAR(t->currentSpawnDistance, c.gap, 1e-3);
+        EXPECT_LE(t->currentSpawnDistance, previous);
+        previous = t->currentSpawnDistance;
+        EXPECT_FALSE(t->activeAI.empty());
+        engine::DestroyImmediate(t->gameObject());
+    }
+}
 
 TEST_F(TrafficControllerTest, RampsTightenTrafficSportCarsAndPolice) {
     makeBike();
@@ -239,6 +262,7 @@ struct LossCase {
     int32_t losses;
     float difficulty, rate, mobility, police;
 };
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.losses << " losses"; }
 
 class LostRaceTest : public TrafficControllerTest, public ::testing::WithParamInterface<LossCase> {};
 
@@ -350,6 +374,7 @@ struct SpawnPauseCase {
     float bikeSpeed;
     float pause;
 };
+void PrintTo(const SpawnPauseCase& c, std::ostream* os) { *os << "bike speed " << c.bikeSpeed; }
 
 class SpawnPauseTest : public TrafficControllerTest, public ::testing::WithParamInterface<SpawnPauseCase> {};
 
@@ -393,11 +418,15 @@ TEST_F(TrafficControllerTest, NothingSpawnsOutsideTheRunningRace) {
     EXPECT_FALSE(t->activeAI.empty());
 }
 
+// Local to this file: another race test has a BandCase of its own.
+namespace {
 struct BandCase {
     float difficulty;
     int level;
     bool spawns;
 };
+void PrintTo(const BandCase& c, std::ostream* os) { *os << "difficulty " << c.difficulty << ", level " << c.level; }
+}  // namespace
 
 class PoliceBandTest : public TrafficControllerTest, public ::testing::WithParamInterface<BandCase> {};
 
@@ -478,6 +507,9 @@ struct DirectionCase {
     bool trafficDirRight;
     std::array<bool, 4> oncoming;
 };
+void PrintTo(const DirectionCase& c, std::ostream* os) {
+    *os << (c.twoWay ? "two-way" : "one-way") << (c.trafficDirRight ? ", right" : ", left");
+}
 
 class TrafficDirectionTest : public TrafficControllerTest, public ::testing::WithParamInterface<DirectionCase> {};
 

@@ -116,6 +116,7 @@ struct CooldownCase {
     bool cooling;
     const char* shown;
 };
+void PrintTo(const CooldownCase& c, std::ostream* os) { *os << c.name; }
 
 class Cooldowns : public VideoRewardBoxTest, public ::testing::WithParamInterface<CooldownCase> {};
 
@@ -293,6 +294,7 @@ struct VideoCase {
     int32_t ticketsGained;
     bool panelOpen;
 };
+void PrintTo(const VideoCase& c, std::ostream* os) { *os << c.name; }
 
 class VideoAnswers : public VideoRewardBoxTest, public ::testing::WithParamInterface<VideoCase> {};
 
@@ -405,14 +407,17 @@ TEST_F(VideoRewardBoxTest, WithoutAVideoReceiverTakeBothAsksForNothing) {
     EXPECT_TRUE(panelShown());
 }
 
-TEST_F(VideoRewardBoxTest, AKitFailureWhenAskingLeavesNoHandlerAndNoCrash) {
+// The bridge keeps a kit failure to itself: the box keeps one handler waiting and a second tap
+// asks again without a second registration.
+TEST_F(VideoRewardBoxTest, AKitFailureWhenAskingIsLoggedAndTheBoxMayAskAgain) {
     PublisherKit::setFailure("newShowAd", "activity gone");
     ASSERT_TRUE(click("boxButton"));
     click("adBoxPanel/left");
     click("adBoxPanel/buttons/allGet");
-    EXPECT_EQ(receiver->AdTrue.size(), 0u);
+    click("adBoxPanel/buttons/allGet");
+    EXPECT_EQ(receiver->AdTrue.size(), 1u);
     EXPECT_TRUE(Debug::contains("activity gone"));
-    EXPECT_TRUE(kitCalls("commonLog").empty());
+    EXPECT_TRUE(panelShown());
 }
 
 // The free-bike button of the main screen.

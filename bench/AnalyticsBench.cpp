@@ -1,7 +1,7 @@
 #include "BenchDir.h"
+#include "BenchTimes.h"
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -46,14 +46,6 @@ const PropertyMap& raceParameters() {
                                {"map", "Desert"},       {"bike_id", "bike_07"},  {"control_type", "TILT"},
                                {"distance", 4123.5f},   {"coins", 1250}};
     return p;
-}
-
-void reportPercentiles(benchmark::State& state, std::vector<double>& micros) {
-    if (micros.empty()) return;
-    std::sort(micros.begin(), micros.end());
-    state.counters["median_us"] = micros[micros.size() / 2];
-    state.counters["p99_us"] = micros[micros.size() * 99 / 100];
-    state.counters["max_us"] = micros.back();
 }
 
 // One LogEvent: the record built and appended to the event-log file. The log is restarted

@@ -113,7 +113,8 @@ void BM_PollHandsBackFinishedTransfer(benchmark::State& state) {
         if (early || !r->isDone()) ++missed;
         for (int i = 0; i < 1000000 && !r->isDone(); ++i) Http::poll();
     }
-    state.counters["missed"] = static_cast<double>(missed);
+    // A label, not a counter: the CSV report needs every benchmark to carry the same counters.
+    state.SetLabel("missed " + std::to_string(missed) + " of " + std::to_string(sent));
     if (handled != sent) state.SkipWithError("a request was not handed back");
     Http::shutdown();
 }

@@ -1,7 +1,7 @@
 #include "BenchDir.h"
+#include "BenchTimes.h"
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,14 +18,6 @@ using engine::SqlitePreferenceStore;
 
 
 std::string keyName(int i) { return "key." + std::to_string(i); }
-
-// Per-call times, so the median and tail of single commits are reported, not only the mean.
-void reportPercentiles(benchmark::State& state, std::vector<double>& micros) {
-    if (micros.empty()) return;
-    std::sort(micros.begin(), micros.end());
-    state.counters["median_us"] = micros[micros.size() / 2];
-    state.counters["p99_us"] = micros[micros.size() * 99 / 100];
-}
 
 // One committed setInt on a store holding state.range(0) keys; about half of the game's writes
 // replace an existing value, so keys cycle over the existing ones.

@@ -34,13 +34,6 @@ void AudioPool::createSources(engine::GameObject* parent) {
     }
 }
 
-void AudioPool::readFields(engine::FieldReader& r) {
-    r.read("name", name);
-    r.read("type", type);
-    r.read("clips", clips);
-    r.read("minInterval", minInterval);
-}
-
 std::map<AudioType, AudioPool*> buildAudioList(std::vector<AudioPool>& pools, engine::GameObject* parent) {
     std::map<AudioType, AudioPool*> list;
     for (auto& p : pools) {

@@ -30,7 +30,13 @@ public:
     // with a source holding it.
     void createSources(engine::GameObject* parent);
 
-    void readFields(engine::FieldReader& r);
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("name", s.name);
+        v("type", s.type);
+        v("clips", s.clips);
+        v("minInterval", s.minInterval);
+    }
 };
 
 // Start-up of a sound player: makes every pool's sources under `parent` and registers the

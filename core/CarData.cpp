@@ -25,36 +25,6 @@ const Item* selectedItem(const std::vector<Item>& items, int32_t stored, const s
 }
 }  // namespace
 
-void CarData::readFields(engine::FieldReader& r) {
-    r.read("model", model);
-    r.read("index", index);
-    r.read("rider", rider);
-    r.read("suitIndex", suitIndex);
-    r.read("price", price);
-    r.read("isDiscount", isDiscount);
-    r.read("hasExtraLife", hasExtraLife);
-    r.read("maxSpeed", maxSpeed);
-    r.read("braking", braking);
-    r.read("handling", handling);
-    r.read("acceleration", acceleration);
-    r.read("nitro", nitro);
-    r.read("maxSpeedMaxUpgrades", maxSpeedMaxUpgrades);
-    r.read("brakingMaxUpgrades", brakingMaxUpgrades);
-    r.read("handlingMaxUpgrades", handlingMaxUpgrades);
-    r.read("accelerationMaxUpgrades", accelerationMaxUpgrades);
-    r.read("nitroMaxUpgrades", nitroMaxUpgrades);
-    r.read("engineSoundID", engineSoundID);
-    r.read("maxEngineGear", maxEngineGear);
-    r.read("xRotationFactor", xRotationFactor);
-    r.read("riderFoldFactor", riderFoldFactor);
-    r.read("size", size);
-    r.read("hoodCameraOffset", hoodCameraOffset);
-    r.read("backCameraOffset", backCameraOffset);
-    r.read("availableColors", availableColors);
-    r.read("availableDecals", availableDecals);
-    r.read("availableTires", availableTires);
-}
-
 void CarData::number(int32_t position) {
     index = position;
     for (size_t i = 0; i < availableTires.size(); ++i) availableTires[i].index = static_cast<int32_t>(i);

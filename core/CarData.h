@@ -8,10 +8,6 @@
 #include "core/GarageItem.h"
 #include "platform/Math.h"
 
-namespace engine {
-class FieldReader;
-}
-
 // One bike of the catalogue. Its values come with the scene; the player's upgrade levels,
 // purchase and chosen looks live in the data store under keys ending in `model`.
 class CarData {
@@ -49,7 +45,36 @@ public:
     static constexpr float handlingUpgradeFactor = 250;
     static constexpr float accelerationUpgradeFactor = 100;
 
-    void readFields(engine::FieldReader& r);
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("model", s.model);
+        v("index", s.index);
+        v("rider", s.rider);
+        v("suitIndex", s.suitIndex);
+        v("price", s.price);
+        v("isDiscount", s.isDiscount);
+        v("hasExtraLife", s.hasExtraLife);
+        v("maxSpeed", s.maxSpeed);
+        v("braking", s.braking);
+        v("handling", s.handling);
+        v("acceleration", s.acceleration);
+        v("nitro", s.nitro);
+        v("maxSpeedMaxUpgrades", s.maxSpeedMaxUpgrades);
+        v("brakingMaxUpgrades", s.brakingMaxUpgrades);
+        v("handlingMaxUpgrades", s.handlingMaxUpgrades);
+        v("accelerationMaxUpgrades", s.accelerationMaxUpgrades);
+        v("nitroMaxUpgrades", s.nitroMaxUpgrades);
+        v("engineSoundID", s.engineSoundID);
+        v("maxEngineGear", s.maxEngineGear);
+        v("xRotationFactor", s.xRotationFactor);
+        v("riderFoldFactor", s.riderFoldFactor);
+        v("size", s.size);
+        v("hoodCameraOffset", s.hoodCameraOffset);
+        v("backCameraOffset", s.backCameraOffset);
+        v("availableColors", s.availableColors);
+        v("availableDecals", s.availableDecals);
+        v("availableTires", s.availableTires);
+    }
 
     // Catalogue position, then each item's position in its own array (tyres, paints, decals).
     void number(int32_t position);

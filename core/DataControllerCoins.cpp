@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "core/DataController.h"
-#include "core/JsonFields.h"
 #include "core/Records.h"
 #include "platform/Clock.h"
+#include "platform/JsonFields.h"
 #include "platform/Log.h"
 
 // The balance has no bounds of its own, but an int that wrapped would turn a rich player broke.
@@ -40,7 +40,7 @@ void DataController::storeCoinTransaction(int32_t coin, CoinTransactionType coin
         if (parsed.is_discarded())
             error = "not JSON";
         else  // keys a later edition may add do not cost the player the log
-            JsonFields::read(parsed, log, error, UnknownKeys::Ignore);
+            engine::JsonFields::read(parsed, log, error, engine::FieldRules{engine::UnknownKeys::Ignore});
         if (!error.empty())
             engine::Debug::LogWarning("DataController: coin transaction log unreadable (" + error + "), started anew");
     }
@@ -51,5 +51,5 @@ void DataController::storeCoinTransaction(int32_t coin, CoinTransactionType coin
     log.push_back(entry);
     if (log.size() > kMaxStoredTransactions)
         log.erase(log.begin(), log.end() - static_cast<std::ptrdiff_t>(kMaxStoredTransactions));
-    PlayerKeys::write(PlayerKeys::coinTransactions, JsonFields::write(log).dump());
+    PlayerKeys::write(PlayerKeys::coinTransactions, engine::JsonFields::write(log).dump());
 }

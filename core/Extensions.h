@@ -27,11 +27,6 @@ public:
 
     static DayOfWeek dayOfWeek(const engine::DateTime& date);
 
-    // ISO 8601 as JSON writers put dates: "yyyy-MM-ddTHH:mm:ss", an optional fraction (dropped),
-    // then "Z" or "+hh:mm"/"-hh:mm" (converted to UTC) or nothing (taken as it stands).
-    // Nothing for any other text or a date that does not exist.
-    static std::optional<engine::DateTime> parseIso8601(std::string_view text);
-
     // The members of a JSON object with their JSON kinds; nothing when the text is not one.
     static std::optional<std::map<std::string, nlohmann::json>> dictionaryFromJson(const std::string& json);
 

@@ -4,29 +4,13 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "core/JsonFields.h"
 #include "platform/EnumNames.h"
+#include "platform/JsonFields.h"
 
 enum class FreeOfferType : int32_t { FBLIKE = 0, SIGNIN = 1, RATE = 2, APP = 3, MAIL = 4, VIDEO = 5, TWITTER = 6 };
 template <> struct EnumTraits<FreeOfferType> {
     static constexpr std::array<EnumEntry<FreeOfferType>, 7> entries{{{FreeOfferType::FBLIKE, "FBLIKE"}, {FreeOfferType::SIGNIN, "SIGNIN"}, {FreeOfferType::RATE, "RATE"}, {FreeOfferType::APP, "APP"}, {FreeOfferType::MAIL, "MAIL"}, {FreeOfferType::VIDEO, "VIDEO"}, {FreeOfferType::TWITTER, "TWITTER"}}};
 };
-
-// The server may send an offer type this edition does not know; it is kept as its number and
-// every operation treats it as no offer, so it must not reject the whole settings answer.
-inline bool readValue(const nlohmann::json& v, FreeOfferType& out, const std::string& path, UnknownKeys,
-                      std::string& error) {
-    if (v.is_string()) {
-        auto e = parseEnum<FreeOfferType>(v.get<std::string>());
-        if (!e) return json_fields_detail::fail(error, path, "no such member: " + v.dump());
-        out = *e;
-        return true;
-    }
-    int32_t n = 0;
-    if (!json_fields_detail::readInteger(v, n, path, error)) return false;
-    out = static_cast<FreeOfferType>(n);
-    return true;
-}
 
 // One offer of the synced settings' `freeOffers`.
 struct FreeOfferData {
@@ -40,7 +24,9 @@ struct FreeOfferData {
 
     template <class Self, class V>
     static void fields(Self& s, V& v) {
-        v("offerType", s.offerType);
+        // The server may send an offer type this edition does not know; it is kept as its number
+        // and every operation treats it as no offer, so it must not reject the whole settings answer.
+        v("offerType", engine::as<engine::OpenEnum>(s.offerType));
         v("coins", s.coins);
         v("revenue", s.revenue);
         v("appName", s.appName);
@@ -49,6 +35,6 @@ struct FreeOfferData {
         v("appIcon", s.appIcon);
     }
     static bool fromJson(const nlohmann::json& j, FreeOfferData& out, std::string& error) {
-        return JsonFields::read(j, out, error);
+        return engine::JsonFields::read(j, out, error);
     }
 };

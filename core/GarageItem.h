@@ -5,10 +5,6 @@
 #include "platform/Math.h"
 #include "platform/Object.h"
 
-namespace engine {
-class FieldReader;
-}
-
 // A paint, decal or tyre set that a bike offers. The catalogue gives the price; the index is
 // the item's position in the bike's array of its kind, set when the catalogue is numbered.
 class GarageItem {
@@ -27,7 +23,11 @@ protected:
     GarageItem() = default;
     GarageItem(const GarageItem&) = default;
     GarageItem& operator=(const GarageItem&) = default;
-    void readBase(engine::FieldReader& r);
+    template <class Self, class V>
+    static void baseFields(Self& s, V& v) {
+        v("price", s.price);
+        v("index", s.index);
+    }
 };
 
 class CarColor final : public GarageItem {
@@ -37,7 +37,13 @@ public:
     float reflection = 1;
 
     std::string type() const override { return "color"; }
-    void readFields(engine::FieldReader& r);
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        baseFields(s, v);
+        v("mainColor", s.mainColor);
+        v("specColor", s.specColor);
+        v("reflection", s.reflection);
+    }
 };
 
 class CarDecal final : public GarageItem {
@@ -52,7 +58,12 @@ public:
     std::string iconPath() const { return "Decals/" + folder + "/icon"; }
 
     std::string type() const override { return "decal"; }
-    void readFields(engine::FieldReader& r);
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        baseFields(s, v);
+        v("folder", s.folder);
+        v("color", s.color);
+    }
 };
 
 class CarTire final : public GarageItem {
@@ -62,5 +73,11 @@ public:
     float reflection = 1;
 
     std::string type() const override { return "tire"; }
-    void readFields(engine::FieldReader& r);
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        baseFields(s, v);
+        v("mainColor", s.mainColor);
+        v("specColor", s.specColor);
+        v("reflection", s.reflection);
+    }
 };

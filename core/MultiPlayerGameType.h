@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/Enums.h"
-#include "core/JsonFields.h"
+#include "platform/JsonFields.h"
 
 // A colour of four bytes, as the game server writes it: {"r": 0-255, "g", "b", "a"}.
 struct Color32 {
@@ -49,6 +49,6 @@ struct MultiPlayerGameType {
         v("Online", s.Online);
     }
     static bool fromJson(const nlohmann::json& j, MultiPlayerGameType& out, std::string& error) {
-        return JsonFields::read(j, out, error);
+        return engine::JsonFields::read(j, out, error);
     }
 };

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "core/JsonFields.h"
+#include "platform/JsonFields.h"
 
 // One element of the synced settings' `promotions`.
 struct Promotion {
@@ -36,6 +36,6 @@ struct Promotion {
         v("marketURL", s.marketURL);
     }
     static bool fromJson(const nlohmann::json& j, Promotion& out, std::string& error) {
-        return JsonFields::read(j, out, error);
+        return engine::JsonFields::read(j, out, error);
     }
 };

@@ -34,7 +34,30 @@ struct RaceData {
     int32_t raceLock = 0;
     bool isRewardCollected = false;
 
-    void readFields(engine::FieldReader& r);
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("id", s.id);
+        v("racingType", s.racingType);
+        v("raceMode", s.raceMode);
+        v("weatherType", s.weatherType);
+        v("rain", s.rain);
+        v("snow", s.snow);
+        v("difficulty", s.difficulty);
+        v("distance", s.distance);
+        v("trafficRate", s.trafficRate);
+        v("trafficMobility", s.trafficMobility);
+        v("policeRate", s.policeRate);
+        v("time", s.time);
+        v("racers", s.racers);
+        v("prizeCoin", s.prizeCoin);
+        v("prizeXP", s.prizeXP);
+        v("bonusType", s.bonusType);
+        v("bonusTime", s.bonusTime);
+        v("bonusCoin", s.bonusCoin);
+        v("motoRequired", s.motoRequired);
+        v("raceLock", s.raceLock);
+        v("isRewardCollected", s.isRewardCollected);
+    }
 };
 
 // One map of the unlock chain.
@@ -46,7 +69,14 @@ struct Maps {
     // -1: locked; k: races 0..k open, k the newest; races.size(): every race won.
     int32_t lastRaceId = -1;
 
-    void readFields(engine::FieldReader& r);
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("name", s.name);
+        v("levelType", s.levelType);
+        v("races", s.races);
+        v("currentRaceId", s.currentRaceId);
+        v("lastRaceId", s.lastRaceId);
+    }
 };
 
 // One career racer, the player included.
@@ -61,5 +91,15 @@ struct RacerData {
     int32_t vehiclePR = 0;
     engine::ResourcePath vehiclePhoto;
 
-    void readFields(engine::FieldReader& r);
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("id", s.id);
+        v("label", s.label);
+        v("stars", s.stars);
+        v("avatar", s.avatar);
+        v("vehicleName", s.vehicleName);
+        v("vehiclePR", s.vehiclePR);
+        v("vehiclePhoto", s.vehiclePhoto);
+    }
+    void fieldsRead(engine::FieldCheck& check);
 };

@@ -28,21 +28,22 @@ struct RacerCursor {
     bool raceEnded = false;
     std::string name;
 
-    void readFields(engine::FieldReader& r) {
-        r.read("id", id);
-        r.read("label", label);
-        r.read("cursorGroup", cursorGroup);
-        r.read("cursorRect", cursorRect);
-        r.read("listRect", listRect);
-        r.read("listFlag", listFlag);
-        r.read("listCross", listCross);
-        r.read("listPos", listPos);
-        r.read("racerPos", racerPos);
-        r.read("progressPoint", progressPoint);
-        r.read("finalTime", finalTime);
-        r.read("finalPos", finalPos);
-        r.read("eliminated", eliminated);
-        r.read("raceEnded", raceEnded);
-        r.read("name", name);
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("id", s.id);
+        v("label", s.label);
+        v("cursorGroup", s.cursorGroup);
+        v("cursorRect", s.cursorRect);
+        v("listRect", s.listRect);
+        v("listFlag", s.listFlag);
+        v("listCross", s.listCross);
+        v("listPos", s.listPos);
+        v("racerPos", s.racerPos);
+        v("progressPoint", s.progressPoint);
+        v("finalTime", s.finalTime);
+        v("finalPos", s.finalPos);
+        v("eliminated", s.eliminated);
+        v("raceEnded", s.raceEnded);
+        v("name", s.name);
     }
 };

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "core/Enums.h"
-#include "core/JsonFields.h"
 #include "platform/Culture.h"
+#include "platform/JsonFields.h"
 #include "platform/Math.h"
 
 // Small records shared by several screens or carried in the synced settings. Most are editor
-// data read from the scenes; the JSON keys are the field names (see core/JsonFields.h).
+// data read from the scenes; the JSON keys are the field names (see platform/JsonFields.h).
 
 // A picture, texture or cube map, by its resource path.
 using AssetPath = std::string;
@@ -42,7 +42,7 @@ struct StarterPackData {
         v("price", s.price);
         v("oldPrice", s.oldPrice);
     }
-    static bool fromJson(const nlohmann::json& j, StarterPackData& out, std::string& error) { return JsonFields::read(j, out, error); }
+    static bool fromJson(const nlohmann::json& j, StarterPackData& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };
 
 // One entry of the synced `exitApps`.
@@ -61,7 +61,7 @@ struct ExitApp {
         v("name", s.name);
         v("url", s.url);
     }
-    static bool fromJson(const nlohmann::json& j, ExitApp& out, std::string& error) { return JsonFields::read(j, out, error); }
+    static bool fromJson(const nlohmann::json& j, ExitApp& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };
 
 // One entry of the coin log; written with the type as its number and the date as ISO 8601 UTC.
@@ -76,7 +76,7 @@ struct StoredTransaction {
         v("date", s.date);
         v("coins", s.coins);
     }
-    static bool fromJson(const nlohmann::json& j, StoredTransaction& out, std::string& error) { return JsonFields::read(j, out, error); }
+    static bool fromJson(const nlohmann::json& j, StoredTransaction& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };
 
 struct CountryData {
@@ -90,7 +90,7 @@ struct CountryData {
         v("code", s.code);
         v("flag", s.flag);
     }
-    static bool fromJson(const nlohmann::json& j, CountryData& out, std::string& error) { return JsonFields::read(j, out, error); }
+    static bool fromJson(const nlohmann::json& j, CountryData& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };
 
 // The look of a career racer.
@@ -109,7 +109,7 @@ struct AvatarData {
         v("flag", s.flag);
         v("color", s.color);
     }
-    static bool fromJson(const nlohmann::json& j, AvatarData& out, std::string& error) { return JsonFields::read(j, out, error); }
+    static bool fromJson(const nlohmann::json& j, AvatarData& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };
 
 // One race camera view.
@@ -124,7 +124,7 @@ struct CameraSettings {
         v("mode", s.mode);
         v("fov", s.fov);
     }
-    static bool fromJson(const nlohmann::json& j, CameraSettings& out, std::string& error) { return JsonFields::read(j, out, error); }
+    static bool fromJson(const nlohmann::json& j, CameraSettings& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };
 
 // The on-screen controls of one steering and throttle scheme.
@@ -145,7 +145,7 @@ struct ControlModeMapping {
         v("gasSprite", s.gasSprite);
         v("brakeSprite", s.brakeSprite);
     }
-    static bool fromJson(const nlohmann::json& j, ControlModeMapping& out, std::string& error) { return JsonFields::read(j, out, error); }
+    static bool fromJson(const nlohmann::json& j, ControlModeMapping& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };
 
 // One look of a race map for a time of day.
@@ -180,7 +180,7 @@ struct WeatherData {
         v("ambientColor", s.ambientColor);
         v("isLightsOpen", s.isLightsOpen);
     }
-    static bool fromJson(const nlohmann::json& j, WeatherData& out, std::string& error) { return JsonFields::read(j, out, error); }
+    static bool fromJson(const nlohmann::json& j, WeatherData& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };
 
 // One time of day of a map on the map screen.
@@ -199,7 +199,7 @@ struct LevelWeatherData {
         v("sprite", s.sprite);
         v("isUnlocked", s.isUnlocked);
     }
-    static bool fromJson(const nlohmann::json& j, LevelWeatherData& out, std::string& error) { return JsonFields::read(j, out, error); }
+    static bool fromJson(const nlohmann::json& j, LevelWeatherData& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };
 
 // One map on the map screen.
@@ -220,7 +220,7 @@ struct LevelData {
         v("weathers", s.weathers);
         v("mapBackgroundLength", s.mapBackgroundLength);
     }
-    static bool fromJson(const nlohmann::json& j, LevelData& out, std::string& error) { return JsonFields::read(j, out, error); }
+    static bool fromJson(const nlohmann::json& j, LevelData& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };
 
 // Scratch record of the traffic lane search; the largest float means "no vehicle found".
@@ -238,7 +238,7 @@ struct FrontCarData {
         v("frontPosZ", s.frontPosZ);
         v("backPosZ", s.backPosZ);
     }
-    static bool fromJson(const nlohmann::json& j, FrontCarData& out, std::string& error) { return JsonFields::read(j, out, error); }
+    static bool fromJson(const nlohmann::json& j, FrontCarData& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };
 
 // Screen rows: the widgets of one row, set in the scene and filled by its screen.
@@ -259,7 +259,7 @@ struct CoinPack {
         v("priceLabel", s.priceLabel);
         v("vipPointLabel", s.vipPointLabel);
     }
-    static bool fromJson(const nlohmann::json& j, CoinPack& out, std::string& error) { return JsonFields::read(j, out, error); }
+    static bool fromJson(const nlohmann::json& j, CoinPack& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };
 
 // A ticket pack row of the store.
@@ -280,7 +280,7 @@ struct TicketPack {
         v("vipPointLabel", s.vipPointLabel);
         v("discountLabel", s.discountLabel);
     }
-    static bool fromJson(const nlohmann::json& j, TicketPack& out, std::string& error) { return JsonFields::read(j, out, error); }
+    static bool fromJson(const nlohmann::json& j, TicketPack& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };
 
 // One day of the daily bonus panel.
@@ -297,7 +297,7 @@ struct DailyBonus {
         v("coinLabel", s.coinLabel);
         v("ticketLabel", s.ticketLabel);
     }
-    static bool fromJson(const nlohmann::json& j, DailyBonus& out, std::string& error) { return JsonFields::read(j, out, error); }
+    static bool fromJson(const nlohmann::json& j, DailyBonus& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };
 
 // One day of the login calendar.
@@ -314,7 +314,7 @@ struct DailyLoginBonus {
         v("giftLabel", s.giftLabel);
         v("rewardType", s.rewardType);
     }
-    static bool fromJson(const nlohmann::json& j, DailyLoginBonus& out, std::string& error) { return JsonFields::read(j, out, error); }
+    static bool fromJson(const nlohmann::json& j, DailyLoginBonus& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };
 
 // The picture of one reward kind in the login calendar.
@@ -327,7 +327,7 @@ struct DailyBonusSprites {
         v("icon", s.icon);
         v("scale", s.scale);
     }
-    static bool fromJson(const nlohmann::json& j, DailyBonusSprites& out, std::string& error) { return JsonFields::read(j, out, error); }
+    static bool fromJson(const nlohmann::json& j, DailyBonusSprites& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };
 
 // One tab of the garage.
@@ -346,7 +346,7 @@ struct GarageTab {
         v("icon", s.icon);
         v("button", s.button);
     }
-    static bool fromJson(const nlohmann::json& j, GarageTab& out, std::string& error) { return JsonFields::read(j, out, error); }
+    static bool fromJson(const nlohmann::json& j, GarageTab& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };
 
 // One promoted app on the exit panel.
@@ -363,7 +363,7 @@ struct ExitAppUI {
         v("name", s.name);
         v("icon", s.icon);
     }
-    static bool fromJson(const nlohmann::json& j, ExitAppUI& out, std::string& error) { return JsonFields::read(j, out, error); }
+    static bool fromJson(const nlohmann::json& j, ExitAppUI& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };
 
 // Nothing in the game reads these two yet.
@@ -380,7 +380,7 @@ struct BatchData {
         v("subject", s.subject);
         v("content", s.content);
     }
-    static bool fromJson(const nlohmann::json& j, BatchData& out, std::string& error) { return JsonFields::read(j, out, error); }
+    static bool fromJson(const nlohmann::json& j, BatchData& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };
 
 struct BatchStatusData {
@@ -392,5 +392,5 @@ struct BatchStatusData {
         v("success", s.success);
         v("coins", s.coins);
     }
-    static bool fromJson(const nlohmann::json& j, BatchStatusData& out, std::string& error) { return JsonFields::read(j, out, error); }
+    static bool fromJson(const nlohmann::json& j, BatchStatusData& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };

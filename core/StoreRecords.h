@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/JsonFields.h"
+#include "platform/JsonFields.h"
 
 // The store catalogue; its values come with the scene (`storedata` of the application object).
 
@@ -26,7 +26,7 @@ struct CoinPackData {
         v("price", s.price);
         v("adFree", s.adFree);
     }
-    static bool fromJson(const nlohmann::json& j, CoinPackData& out, std::string& error) { return JsonFields::read(j, out, error); }
+    static bool fromJson(const nlohmann::json& j, CoinPackData& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };
 
 struct TicketPackData {
@@ -46,7 +46,7 @@ struct TicketPackData {
         v("price", s.price);
         v("adFree", s.adFree);
     }
-    static bool fromJson(const nlohmann::json& j, TicketPackData& out, std::string& error) { return JsonFields::read(j, out, error); }
+    static bool fromJson(const nlohmann::json& j, TicketPackData& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };
 
 struct StoreData {
@@ -69,5 +69,5 @@ struct StoreData {
         v("coinPacks", s.coinPacks);
         v("ticketPacks", s.ticketPacks);
     }
-    static bool fromJson(const nlohmann::json& j, StoreData& out, std::string& error) { return JsonFields::read(j, out, error); }
+    static bool fromJson(const nlohmann::json& j, StoreData& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };

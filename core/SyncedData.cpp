@@ -35,6 +35,9 @@ struct IsList<std::vector<T, A>> : std::true_type {};
 template <class T>
 constexpr bool kMayBeAbsent = IsList<T>::value || std::is_same_v<T, std::string> || std::is_class_v<T>;
 
+// Inside the settings' records a null is a wrong kind, as it always was; only keys are forgiven.
+constexpr engine::FieldRules kNestedRules{engine::UnknownKeys::Ignore};
+
 struct JsonReader {
     const nlohmann::json& object;
     std::string& error;
@@ -50,7 +53,7 @@ struct JsonReader {
             if (it->is_null()) return;
         }
         F value{};
-        if (!json_fields_detail::readValue(*it, value, std::string(name), UnknownKeys::Ignore, error)) {
+        if (!engine::JsonFields::readValue(*it, value, std::string(name), kNestedRules, error)) {
             ok = false;
             return;
         }
@@ -112,15 +115,10 @@ bool isPrintableAscii(std::string_view text) {
 }
 }  // namespace
 
-void SyncedData::readFields(engine::FieldReader& r) {
-    auto read = [&r](const char* name, auto& field) { r.read(name, field); };
-    fields(*this, read);
-}
-
 std::optional<SyncedData> SyncedData::fromJson(const nlohmann::json& j, std::string& error,
                                                std::vector<std::string>* present) {
     if (!j.is_object()) {
-        error = j.is_null() ? "no settings (null)" : "settings must be an object, got " + json_fields_detail::kindOf(j);
+        error = j.is_null() ? "no settings (null)" : "settings must be an object, got " + engine::JsonFields::kindOf(j);
         return std::nullopt;
     }
     SyncedData record;
@@ -142,7 +140,7 @@ std::optional<SyncedData> SyncedData::fromJsonText(std::string_view text, std::s
     return fromJson(j, error, present);
 }
 
-nlohmann::ordered_json SyncedData::toJson() const { return JsonFields::write(*this); }
+nlohmann::ordered_json SyncedData::toJson() const { return engine::JsonFields::write(*this); }
 
 std::string SyncedData::toJsonText() const { return toJson().dump(); }
 
@@ -207,7 +205,7 @@ void SyncedData::SetValuesWithObject(const SyncedData& data, const std::vector<s
         if (!has) return;
         const unsigned flag = changeFlagFor(name);
         if (_state.isReady && flag &&
-            json_fields_detail::writeValue(mine).dump() != json_fields_detail::writeValue(other).dump())
+            engine::JsonFields::write(mine).dump() != engine::JsonFields::write(other).dump())
             changed |= flag;
         mine = other;
     };
@@ -323,7 +321,7 @@ SyncData::Read SyncData::fromJsonText(std::string_view text, SyncData& out, std:
     }
     if (j.is_null()) return Read::Nothing;
     if (!j.is_object()) {
-        error = "the answer must be an object, got " + json_fields_detail::kindOf(j);
+        error = "the answer must be an object, got " + engine::JsonFields::kindOf(j);
         return Read::Invalid;
     }
 
@@ -341,15 +339,15 @@ SyncData::Read SyncData::fromJsonText(std::string_view text, SyncData& out, std:
         }
     }
     if (const nlohmann::json* id = given("userID")) {
-        if (!json_fields_detail::readInteger(*id, read.userID, "userID", error)) return Read::Invalid;
+        if (!engine::JsonFields::readValue(*id, read.userID, "userID", kNestedRules, error)) return Read::Invalid;
     }
     if (const nlohmann::json* lvl = given("level")) {
-        if (!json_fields_detail::readValue(*lvl, read.level, "level", UnknownKeys::Ignore, error)) return Read::Invalid;
+        if (!engine::JsonFields::readValue(*lvl, read.level, "level", kNestedRules, error)) return Read::Invalid;
     }
     if (const nlohmann::json* p = given("pass")) {
         // Never echo the value: it is a secret even when malformed.
         if (!p->is_string()) {
-            error = "pass: expected text, got " + json_fields_detail::kindOf(*p);
+            error = "pass: expected text, got " + engine::JsonFields::kindOf(*p);
             return Read::Invalid;
         }
         const std::string& pass = p->get_ref<const std::string&>();

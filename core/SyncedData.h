@@ -18,10 +18,6 @@
 #include "platform/Random.h"
 #include "platform/Routine.h"
 
-namespace engine {
-class FieldReader;
-}
-
 // What a sync asks for; sent by name.
 enum class SyncType : int32_t { ALL = 0, USER = 1, SETTINGS = 2 };
 template <>
@@ -144,9 +140,6 @@ public:
         v("countryName", s.countryName);
         v("versionCode", s.versionCode);
     }
-
-    // Scene data: strict, every key must be a field.
-    void readFields(engine::FieldReader& r);
 
     // A settings object from the server or the stored copy, checked whole: keys that match no
     // field are ignored, a missing key keeps the new record's starting value, and a list,

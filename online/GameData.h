@@ -9,9 +9,9 @@
 
 #include "online/MultiplayerData.h"
 #include "platform/EnumNames.h"
+#include "platform/JsonFields.h"
 
 namespace engine {
-class FieldReader;
 class RenderTexture;
 }  // namespace engine
 
@@ -43,7 +43,24 @@ struct MultiPlayerCarData {
 
     bool operator==(const MultiPlayerCarData&) const = default;
 
-    // Exactly the ten keys from "CarModel" to "Nitro"; floats in their shortest text.
+    // Floats go out in their shortest text.
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("CarModel", s.CarModel);
+        v("CarPR", s.CarPR);
+        v("ColorID", s.ColorID);
+        v("DecalID", s.DecalID);
+        v("TireID", s.TireID);
+        v("MaxSpeed", engine::as<engine::ShortestFloat>(s.MaxSpeed));
+        v("Braking", engine::as<engine::ShortestFloat>(s.Braking));
+        v("Handling", engine::as<engine::ShortestFloat>(s.Handling));
+        v("Acceleration", engine::as<engine::ShortestFloat>(s.Acceleration));
+        v("Nitro", engine::as<engine::ShortestFloat>(s.Nitro));
+    }
+    // Refuses a model that is not plain.
+    void fieldsRead(engine::FieldCheck& check) const;
+
+    // Exactly the ten keys from "CarModel" to "Nitro".
     nlohmann::ordered_json toJson() const;
     std::string toJsonText() const { return toJson().dump(); }
     // On failure `out` is left as it was and `error` names the field.
@@ -63,6 +80,17 @@ struct GameUserData {
     // Held at run time only, never in JSON; a rematch carries it over to the new match.
     std::shared_ptr<engine::RenderTexture> PictureTexture;
     std::shared_ptr<MultiPlayerCarData> CarData;
+
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("UserID", s.UserID);
+        v("Name", s.Name);
+        v("Country", s.Country);
+        v("Level", s.Level);
+        v("Wins", s.Wins);
+        v("PictureURL", s.PictureURL);
+        v("CarData", s.CarData);
+    }
 
     nlohmann::ordered_json toJson() const;
     static bool fromJson(const nlohmann::json& j, GameUserData& out, std::string& error);
@@ -84,6 +112,17 @@ struct GameData {
     // Set by the race when the player passes the target; never read from or written to JSON,
     // so no answer can finish the player's race for them.
     bool SelfFinished = false;
+
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("GameID", s.GameID);
+        v("RoomID", s.RoomID);
+        v("IsPlayer1", s.IsPlayer1);
+        v("Opponent", s.Opponent);
+        v("MultiplayerData", s.MultiplayerData);
+        v("Seed", s.Seed);
+        v("Speed", engine::as<engine::ShortestFloat>(s.Speed));
+    }
 
     nlohmann::ordered_json toJson() const;
     static bool fromJson(const nlohmann::json& j, GameData& out, std::string& error);
@@ -109,5 +148,9 @@ struct MultiPlayerReward {
     int32_t count = 0;  // coins of a COIN reward; not read for the cases
 
     bool operator==(const MultiPlayerReward&) const = default;
-    void readFields(engine::FieldReader& r);
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("type", s.type);
+        v("count", s.count);
+    }
 };

@@ -6,25 +6,24 @@
 
 namespace {
 
-// Base64 text of a stream, decoded and capped; the error names the key.
-bool readStream(const nlohmann::json& v, const char* key, std::vector<uint8_t>& out, std::string& error) {
+bool readStream(const nlohmann::json& v, std::vector<uint8_t>& out, std::string& why) {
     if (!v.is_string()) {
-        error = std::string(key) + ": expected Base64 text";
+        why = "expected Base64 text";
         return false;
     }
     const auto& text = v.get_ref<const std::string&>();
     // Four characters per three bytes, with room for the line breaks kits put in.
     if (text.size() > MultiplayerData::kMaxStreamBytes / 3 * 4 * 2) {
-        error = std::string(key) + ": " + std::to_string(text.size()) + " characters is over the size limit";
+        why = std::to_string(text.size()) + " characters is over the size limit";
         return false;
     }
     auto bytes = engine::Base64::decode(text);
     if (!bytes) {
-        error = std::string(key) + ": not Base64 text";
+        why = "not Base64 text";
         return false;
     }
     if (bytes->size() > MultiplayerData::kMaxStreamBytes) {
-        error = std::string(key) + ": " + std::to_string(bytes->size()) + " bytes is over the size limit";
+        why = std::to_string(bytes->size()) + " bytes is over the size limit";
         return false;
     }
     out = std::move(*bytes);
@@ -32,6 +31,42 @@ bool readStream(const nlohmann::json& v, const char* key, std::vector<uint8_t>& 
 }
 
 }  // namespace
+
+bool MultiplayerData::PositionStream::read(const nlohmann::json& v, std::vector<uint8_t>& out, std::string& why,
+                                           const engine::FieldRules&) {
+    std::vector<uint8_t> positions;
+    if (!readStream(v, positions, why)) return false;
+    if (auto problem = CarPositionData::check(positions)) {
+        why = *problem;
+        return false;
+    }
+    out = std::move(positions);
+    return true;
+}
+
+nlohmann::ordered_json MultiplayerData::PositionStream::write(const std::vector<uint8_t>& bytes) {
+    return engine::Base64::encode(bytes);
+}
+
+bool MultiplayerData::EventStream::read(const nlohmann::json& v, std::optional<std::vector<uint8_t>>& out,
+                                        std::string& why, const engine::FieldRules&) {
+    if (v.is_null()) {
+        out.reset();
+        return true;
+    }
+    std::vector<uint8_t> events;
+    if (!readStream(v, events, why)) return false;
+    if (auto problem = ::IngameData::check(events)) {
+        why = *problem;
+        return false;
+    }
+    out = std::move(events);
+    return true;
+}
+
+nlohmann::ordered_json MultiplayerData::EventStream::write(const std::optional<std::vector<uint8_t>>& bytes) {
+    return bytes ? nlohmann::ordered_json(engine::Base64::encode(*bytes)) : nullptr;
+}
 
 MultiplayerData::MultiplayerData(std::vector<uint8_t> opponentPositions, std::optional<std::vector<uint8_t>> ingameData)
     : OpponentPositions(std::move(opponentPositions)), IngameData(std::move(ingameData)) {}
@@ -66,35 +101,12 @@ std::shared_ptr<::IngameData> MultiplayerData::GetNextIngameData() {
     return ::IngameData::Deserialize(record);
 }
 
-nlohmann::ordered_json MultiplayerData::toJson() const {
-    nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    j["OpponentPositions"] = engine::Base64::encode(OpponentPositions);
-    j["IngameData"] = IngameData ? nlohmann::ordered_json(engine::Base64::encode(*IngameData)) : nullptr;
-    return j;
-}
+nlohmann::ordered_json MultiplayerData::toJson() const { return engine::JsonFields::write(*this); }
 
 bool MultiplayerData::fromJson(const nlohmann::json& j, MultiplayerData& out, std::string& error) {
     if (!j.is_object()) {
         error = "expected an object";
         return false;
     }
-    std::vector<uint8_t> positions;
-    if (auto it = j.find("OpponentPositions"); it != j.end() && !it->is_null()) {
-        if (!readStream(*it, "OpponentPositions", positions, error)) return false;
-        if (auto problem = CarPositionData::check(positions)) {
-            error = "OpponentPositions: " + *problem;
-            return false;
-        }
-    }
-    std::optional<std::vector<uint8_t>> events;
-    if (auto it = j.find("IngameData"); it != j.end() && !it->is_null()) {
-        events.emplace();
-        if (!readStream(*it, "IngameData", *events, error)) return false;
-        if (auto problem = ::IngameData::check(*events)) {
-            error = "IngameData: " + *problem;
-            return false;
-        }
-    }
-    out = MultiplayerData(std::move(positions), std::move(events));
-    return true;
+    return engine::JsonFields::read(j, out, error, engine::FieldRules::lenient());
 }

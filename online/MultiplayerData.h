@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "online/IngameData.h"
+#include "platform/JsonFields.h"
 
 // One downloaded ride: the opponent's position stream and event stream, with a read cursor
 // into each. The race reads samples and records in order, each once.
@@ -38,6 +39,11 @@ public:
     size_t ingameDataIndex() const { return IngameDataIndex; }
 
     // {"OpponentPositions": Base64, "IngameData": Base64 or null}; the cursors never travel.
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("OpponentPositions", engine::as<PositionStream>(s.OpponentPositions));
+        v("IngameData", engine::as<EventStream>(s.IngameData));
+    }
     nlohmann::ordered_json toJson() const;
     // Checks both streams whole (Base64, size cap, whole samples and records, known types,
     // finite numbers) before `out` changes. A missing or null "OpponentPositions" is an
@@ -45,6 +51,18 @@ public:
     static bool fromJson(const nlohmann::json& j, MultiplayerData& out, std::string& error);
 
 private:
+    // Base64 text, decoded under the size cap and checked whole; the reason names no key.
+    struct PositionStream {
+        static bool read(const nlohmann::json& v, std::vector<uint8_t>& out, std::string& why,
+                         const engine::FieldRules& rules);
+        static nlohmann::ordered_json write(const std::vector<uint8_t>& bytes);
+    };
+    struct EventStream {
+        static bool read(const nlohmann::json& v, std::optional<std::vector<uint8_t>>& out, std::string& why,
+                         const engine::FieldRules& rules);
+        static nlohmann::ordered_json write(const std::optional<std::vector<uint8_t>>& bytes);
+    };
+
     size_t OpponentPositionsIndex = 0;
     size_t IngameDataIndex = 0;
 };

@@ -11,27 +11,19 @@ namespace engine {
 
 VANTORIA_REGISTER_COMPONENT(Animation);
 
-void AnimationEvent::readFields(FieldReader& r) {
-    r.require("time", time);
-    r.require("functionName", functionName);
-    r.read("floatParameter", floatParameter);
-    r.read("stringParameter", stringParameter);
-    if (!std::isfinite(time) || time < 0) r.fail("time", "expected a time of 0 or more seconds");
-    if (functionName.empty()) r.fail("functionName", "expected the name of the function to call");
+void AnimationEvent::fieldsRead(FieldCheck& check) const {
+    if (!std::isfinite(time) || time < 0) check.fail("time", "expected a time of 0 or more seconds");
+    if (functionName.empty()) check.fail("functionName", "expected the name of the function to call");
 }
 
 std::string AnimationEvent::parameterText() const {
     return stringParameter.empty() ? Culture::number(floatParameter) : stringParameter;
 }
 
-void AnimationClip::readFields(FieldReader& r) {
-    r.require("name", name);
-    r.read("length", length);
-    r.read("loop", loop);
-    r.read("events", events);
-    if (!std::isfinite(length) || length <= 0) r.fail("length", "expected a length above 0 seconds");
+void AnimationClip::fieldsRead(FieldCheck& check) {
+    if (!std::isfinite(length) || length <= 0) check.fail("length", "expected a length above 0 seconds");
     for (const auto& e : events)
-        if (e.time > length) r.fail("events", "event '" + e.functionName + "' lies after the clip's end");
+        if (e.time > length) check.fail("events", "event '" + e.functionName + "' lies after the clip's end");
     std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
 }
 

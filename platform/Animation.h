@@ -15,7 +15,14 @@ struct AnimationEvent {
     float floatParameter = 0;
     std::string stringParameter;
 
-    void readFields(FieldReader& r);
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("time", required(s.time));
+        v("functionName", required(s.functionName));
+        v("floatParameter", s.floatParameter);
+        v("stringParameter", s.stringParameter);
+    }
+    void fieldsRead(FieldCheck& check) const;
     std::string parameterText() const;
 };
 
@@ -25,7 +32,14 @@ struct AnimationClip {
     bool loop = false;
     std::vector<AnimationEvent> events;  // kept in time order
 
-    void readFields(FieldReader& r);
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("name", required(s.name));
+        v("length", s.length);
+        v("loop", s.loop);
+        v("events", s.events);
+    }
+    void fieldsRead(FieldCheck& check);
 };
 
 // Plays one clip at a time on scaled time. Headless there is no pose to move: a clip is its

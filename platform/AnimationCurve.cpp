@@ -2,15 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/Scene.h"
+#include "platform/JsonFields.h"
 
-void Keyframe::readFields(engine::FieldReader& r) {
-    r.read("time", time);
-    r.read("value", value);
-}
-
-void AnimationCurve::readFields(engine::FieldReader& r) {
-    r.read("keys", keys);
+void AnimationCurve::fieldsRead(engine::FieldCheck&) {
     std::stable_sort(keys.begin(), keys.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
 }
 

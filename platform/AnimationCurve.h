@@ -2,14 +2,18 @@
 #include <vector>
 
 namespace engine {
-class FieldReader;
+class FieldCheck;
 }
 
 struct Keyframe {
     float time = 0;
     float value = 0;
 
-    void readFields(engine::FieldReader& r);
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("time", s.time);
+        v("value", s.value);
+    }
 };
 
 // A value over time, straight between keys and held flat beyond the first and last.
@@ -17,7 +21,12 @@ struct AnimationCurve {
     std::vector<Keyframe> keys;
 
     float Evaluate(float time) const;
-    void readFields(engine::FieldReader& r);
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("keys", s.keys);
+    }
+    // Keys in time order.
+    void fieldsRead(engine::FieldCheck& check);
 
     static AnimationCurve Linear(float timeStart, float valueStart, float timeEnd, float valueEnd);
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/Device.h"
 #include "platform/Engine.h"
 
 namespace engine {
@@ -39,6 +40,12 @@ Vector3 Camera::WorldToViewportPoint(Vector3 worldPoint) const {
     float halfWidth = halfHeight * aspect;
     if (std::fabs(local.z) <= Mathf::Epsilon || halfHeight <= 0 || halfWidth <= 0) return {0.5f, 0.5f, local.z};
     return {0.5f + 0.5f * local.x / (local.z * halfWidth), 0.5f + 0.5f * local.y / (local.z * halfHeight), local.z};
+}
+
+Vector3 Camera::WorldToScreenPoint(Vector3 worldPoint) const {
+    Vector3 v = WorldToViewportPoint(worldPoint);
+    const SystemInfo& si = SystemInfo::current();
+    return {v.x * static_cast<float>(si.screenWidth), v.y * static_cast<float>(si.screenHeight), v.z};
 }
 
 void Camera::readFields(FieldReader& r) {

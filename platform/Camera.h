@@ -33,6 +33,9 @@ public:
     // Viewport coordinates of a world point: x and y from 0 to 1 across the view, z the depth
     // in front of the camera. A point in the camera's own plane answers the view's centre.
     Vector3 WorldToViewportPoint(Vector3 worldPoint) const;
+    // The same point in screen pixels (SystemInfo's screen size, from the lower-left corner),
+    // z still the depth: where a UI rect under the root Canvas would sit over it.
+    Vector3 WorldToScreenPoint(Vector3 worldPoint) const;
 
     void readFields(FieldReader& r) override;
 

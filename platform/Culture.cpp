@@ -22,6 +22,19 @@ bool readDigits(std::string_view text, size_t pos, size_t count, int32_t& out) {
     return true;
 }
 
+// Exactly `count` digits at `pos`, moving `pos` past them.
+bool takeDigits(std::string_view text, size_t& pos, size_t count, int32_t& out) {
+    if (!readDigits(text, pos, count, out)) return false;
+    pos += count;
+    return true;
+}
+
+bool take(std::string_view text, size_t& pos, char c) {
+    if (pos >= text.size() || text[pos] != c) return false;
+    ++pos;
+    return true;
+}
+
 std::optional<DateTime> parseDatePart(std::string_view text) {
     DateTime d;
     if (text.size() < 10 || text[2] != '/' || text[5] != '/') return std::nullopt;
@@ -91,6 +104,36 @@ std::string Culture::iso8601Utc(int64_t utcSeconds) {
     DateTime d = DateTime::fromSeconds(utcSeconds);
     return digits(d.year, 4) + "-" + digits(d.month, 2) + "-" + digits(d.day, 2) + "T" + digits(d.hour, 2) + ":" +
            digits(d.minute, 2) + ":" + digits(d.second, 2) + "Z";
+}
+
+std::optional<DateTime> Culture::parseIso8601(std::string_view text) {
+    DateTime d;
+    size_t pos = 0;
+    if (!takeDigits(text, pos, 4, d.year) || !take(text, pos, '-') || !takeDigits(text, pos, 2, d.month) ||
+        !take(text, pos, '-') || !takeDigits(text, pos, 2, d.day) || !take(text, pos, 'T') ||
+        !takeDigits(text, pos, 2, d.hour) || !take(text, pos, ':') || !takeDigits(text, pos, 2, d.minute) ||
+        !take(text, pos, ':') || !takeDigits(text, pos, 2, d.second))
+        return std::nullopt;
+    if (pos < text.size() && text[pos] == '.') {
+        size_t start = ++pos;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') ++pos;
+        if (pos == start) return std::nullopt;
+    }
+    int64_t offset = 0;
+    if (pos < text.size()) {
+        char c = text[pos++];
+        if (c == '+' || c == '-') {
+            int32_t oh = 0, om = 0;
+            if (!takeDigits(text, pos, 2, oh) || !take(text, pos, ':') || !takeDigits(text, pos, 2, om) || oh > 23 ||
+                om > 59)
+                return std::nullopt;
+            offset = (c == '+' ? 1 : -1) * (int64_t{oh} * 3600 + om * 60);
+        } else if (c != 'Z') {
+            return std::nullopt;
+        }
+    }
+    if (pos != text.size() || d.year < 1 || !d.isValid()) return std::nullopt;
+    return offset == 0 ? d : d.addSeconds(-offset);
 }
 
 std::string Culture::groupedInt(int64_t value) {

@@ -44,6 +44,10 @@ public:
 
     // "yyyy-MM-ddTHH:mm:ssZ" of a UTC second.
     static std::string iso8601Utc(int64_t utcSeconds);
+    // ISO 8601 as JSON writers put dates: "yyyy-MM-ddTHH:mm:ss", an optional fraction (dropped),
+    // then "Z" or "+hh:mm"/"-hh:mm" (converted to UTC) or nothing (taken as it stands).
+    // Nothing for any other text or a date that does not exist.
+    static std::optional<DateTime> parseIso8601(std::string_view text);
 
     // "N0": whole number with "," between groups of three ("28,000", "-1,250").
     static std::string groupedInt(int64_t value);

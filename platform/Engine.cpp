@@ -70,6 +70,7 @@ void Engine::reset() {
     Resources::clearCache();
     Time::reset();
     Application::resetQuit();
+    Application::resetURLs();
     SceneManager::LoadScene("");  // drops a load that was asked for but never happened
 }
 

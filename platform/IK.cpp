@@ -25,33 +25,6 @@ void solveLimb(LimbIK& limb) {
 }
 }  // namespace
 
-void LimbIK::readFields(FieldReader& r) {
-    r.read("bone", bone);
-    r.read("target", target);
-    r.read("IKPositionWeight", IKPositionWeight);
-    r.read("IKRotationWeight", IKRotationWeight);
-    r.read("bendModifier", bendModifier);
-    r.read("bendModifierWeight", bendModifierWeight);
-    r.read("bendGoal", bendGoal);
-}
-
-void SpineIK::readFields(FieldReader& r) {
-    r.read("bone", bone);
-    r.read("target", target);
-    r.read("IKPositionWeight", IKPositionWeight);
-    r.read("tolerance", tolerance);
-    r.read("useRotationLimits", useRotationLimits);
-}
-
-void LookAtIK::readFields(FieldReader& r) {
-    r.read("head", head);
-    r.read("target", target);
-    r.read("IKPositionWeight", IKPositionWeight);
-    r.read("bodyWeight", bodyWeight);
-    r.read("headWeight", headWeight);
-    r.read("eyesWeight", eyesWeight);
-}
-
 void BipedIK::solve() {
     if (GameObject* target = spine.target.get()) {
         spine.IKPosition = target->transform().position();

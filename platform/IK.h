@@ -40,7 +40,16 @@ struct LimbIK {
     Vector3 IKPosition;
     Quaternion IKRotation;
 
-    void readFields(FieldReader& r);
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("bone", s.bone);
+        v("target", s.target);
+        v("IKPositionWeight", s.IKPositionWeight);
+        v("IKRotationWeight", s.IKRotationWeight);
+        v("bendModifier", s.bendModifier);
+        v("bendModifierWeight", s.bendModifierWeight);
+        v("bendGoal", s.bendGoal);
+    }
 };
 
 // The spine: its end bone leans toward the target's position.
@@ -52,7 +61,14 @@ struct SpineIK {
     bool useRotationLimits = false;
     Vector3 IKPosition;
 
-    void readFields(FieldReader& r);
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("bone", s.bone);
+        v("target", s.target);
+        v("IKPositionWeight", s.IKPositionWeight);
+        v("tolerance", s.tolerance);
+        v("useRotationLimits", s.useRotationLimits);
+    }
 };
 
 // Body, head and eyes turn toward the target, each by its own share of the weight.
@@ -65,7 +81,15 @@ struct LookAtIK {
     float eyesWeight = 1;
     Vector3 IKPosition;
 
-    void readFields(FieldReader& r);
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("head", s.head);
+        v("target", s.target);
+        v("IKPositionWeight", s.IKPositionWeight);
+        v("bodyWeight", s.bodyWeight);
+        v("headWeight", s.headWeight);
+        v("eyesWeight", s.eyesWeight);
+    }
 };
 
 // A biped rig with a spine solver, two hand solvers, two foot solvers and a look-at solver.

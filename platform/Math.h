@@ -57,6 +57,16 @@ struct Vector2 {
     static Vector2 Lerp(Vector2 a, Vector2 b, float t) { t = Mathf::Clamp01(t); return a + (b - a) * t; }
 };
 
+// An axis-aligned box: x and y its lower-left corner.
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0;
+    Vector2 min() const { return {x, y}; }
+    Vector2 max() const { return {x + width, y + height}; }
+    Vector2 center() const { return {x + width / 2, y + height / 2}; }
+    Vector2 size() const { return {width, height}; }
+    bool operator==(const Rect&) const = default;
+};
+
 struct Vector3 {
     float x = 0, y = 0, z = 0;
     constexpr Vector3() = default;

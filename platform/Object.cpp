@@ -179,6 +179,9 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
         if (p == this) { Debug::LogError("Cannot parent '" + name + "' under its own child"); return; }
     Vector3 worldPos = transform_.position();
     Quaternion worldRot = transform_.rotation();
+    if (worldPositionStays)
+        for (auto& c : components_)
+            if (!c->destroyPending_) c->notePlaceBeforeReparent();
     std::unique_ptr<GameObject> self;
     std::string sceneOf = sceneName();
     if (parent_) {
@@ -197,8 +200,13 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
         World::get().addRoot(std::move(self), sceneOf == World::get().survivors.name);
     }
     if (worldPositionStays) {
-        transform_.setPosition(worldPos);
-        transform_.setRotation(worldRot);
+        bool placed = false;
+        for (auto& c : components_)
+            if (!c->destroyPending_ && c->keepPlaceAfterReparent()) placed = true;
+        if (!placed) {
+            transform_.setPosition(worldPos);
+            transform_.setRotation(worldRot);
+        }
     }
     refreshActive(newParent ? newParent->activeInHierarchy_ : true);
 }

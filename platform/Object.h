@@ -255,6 +255,13 @@ public:
     template <typename T>
     T* GetComponent() const { return gameObject_ ? gameObject_->GetComponent<T>() : nullptr; }
 
+protected:
+    // Around a re-parenting that keeps the object's place: a component that places its object
+    // itself (a rect keeps its screen point) notes the place first and answers true after,
+    // so the 3D position is left as it is.
+    virtual void notePlaceBeforeReparent() {}
+    virtual bool keepPlaceAfterReparent() { return false; }
+
 private:
     friend class GameObject;
     friend class World;

@@ -264,15 +264,8 @@ size_t StaticBatchingUtility::markedCount() { return state().staticObjects.size(
 
 // ---- meshes and renderers
 
-void Bounds::readFields(FieldReader& r) {
-    r.read("center", center);
-    r.require("size", size);
-    if (size.x < 0 || size.y < 0 || size.z < 0) r.fail("size", "a size cannot be negative");
-}
-
-void Mesh::readFields(FieldReader& r) {
-    r.read("name", name);
-    r.require("bounds", bounds);
+void Bounds::fieldsRead(FieldCheck& check) const {
+    if (size.x < 0 || size.y < 0 || size.z < 0) check.fail("size", "a size cannot be negative");
 }
 
 void MeshFilter::readFields(FieldReader& r) {

@@ -170,13 +170,22 @@ struct Bounds {
     Vector3 extents() const { return size * 0.5f; }
     Vector3 min() const { return center - extents(); }
     Vector3 max() const { return center + extents(); }
-    void readFields(FieldReader& r);
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("center", s.center);
+        v("size", required(s.size));
+    }
+    void fieldsRead(FieldCheck& check) const;
 };
 
 struct Mesh {
     std::string name;
     Bounds bounds;
-    void readFields(FieldReader& r);
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("name", s.name);
+        v("bounds", required(s.bounds));
+    }
 };
 
 class MeshFilter : public Component {

@@ -13,12 +13,11 @@
 
 #include "platform/EnumNames.h"
 #include "platform/Event.h"
+#include "platform/JsonFields.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
 
 namespace engine {
-
-using Json = nlohmann::json;
 
 // Maps component type names used in scene files to the classes that implement them.
 class ComponentRegistry {
@@ -53,9 +52,10 @@ struct ResourcePath {
 
 struct LoadContext;
 
+// Values with a reading of their own: a component, or a value that is more than its fields.
 template <typename T>
 concept HasReadFields = requires(T& t, class FieldReader& r) { t.readFields(r); };
-// Records that read themselves from JSON (strictly, naming the bad field in `error`).
+// Values that read themselves from JSON (strictly, naming the bad field in `error`).
 template <typename T>
 concept HasFromJson = requires(const Json& j, T& t, std::string& e) {
     { T::fromJson(j, t, e) } -> std::convertible_to<bool>;
@@ -63,20 +63,14 @@ concept HasFromJson = requires(const Json& j, T& t, std::string& e) {
 template <typename T>
 concept IsEnum = std::is_enum_v<T> && requires { EnumTraits<T>::entries; };
 template <typename T>
-struct IsVector : std::false_type {};
-template <typename T, typename A>
-struct IsVector<std::vector<T, A>> : std::true_type {};
-template <typename T>
 struct IsHandle : std::false_type {};
 template <typename T>
 struct IsHandle<Handle<T>> : std::true_type { using type = T; };
-template <typename T>
-struct IsOptional : std::false_type {};
-template <typename T>
-struct IsOptional<std::optional<T>> : std::true_type {};
 
 // Reads the fields of one component or record. Every key must be read by the reader's owner,
-// so a misspelt field is a load error rather than a silent default.
+// so a misspelt field is a load error rather than a silent default. A record's `fields()` list
+// is walked with the reader itself as the visitor, so its fields take the scene's value kinds
+// (vectors, colour arrays, resource paths, references) and are held to the same strictness.
 class FieldReader {
 public:
     FieldReader(const Json& object, std::string place, LoadContext* ctx);
@@ -98,6 +92,34 @@ public:
     template <typename T>
     void require(const char* key, T& out) {
         if (!read(key, out)) fail(key, "required field is missing");
+    }
+    // A field read by a codec (see platform/JsonFields.h).
+    template <typename Codec, typename T>
+    bool readAs(const char* key, T& out) {
+        const Json* v = raw(key);
+        if (!v) return false;
+        const std::string at = place_ + "." + key;
+        if constexpr (CodecReads<Codec, T>) {
+            std::string why;
+            if (!Codec::read(*v, out, why, FieldRules::strict())) failAt(at, why);
+        } else {
+            readValue(*v, out, at);
+        }
+        return true;
+    }
+
+    // The visitor of a record's `fields()`.
+    template <typename T>
+    void operator()(const char* key, T& field) {
+        read(key, field);
+    }
+    template <typename T>
+    void operator()(const char* key, Required<T> field) {
+        require(key, field.value);
+    }
+    template <typename Codec, typename T>
+    void operator()(const char* key, As<Codec, T> field) {
+        readAs<Codec>(key, field.value);
     }
     // Checks that no key was left unread.
     void finish() const;
@@ -125,14 +147,14 @@ void FieldReader::readValue(const Json& v, T& out, const std::string& at) {
         out = v.get<bool>();
     } else if constexpr (std::is_integral_v<T>) {
         if (!v.is_number_integer()) failAt(at, "expected an integer");
-        auto x = v.get<int64_t>();
-        if (x < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
-            (x > 0 && static_cast<uint64_t>(x) > static_cast<uint64_t>(std::numeric_limits<T>::max())))
-            failAt(at, "integer out of range");
-        out = static_cast<T>(x);
+        std::string why;
+        if (!JsonFields::readInteger(v, out, why, FieldRules::strict())) failAt(at, "integer out of range");
     } else if constexpr (std::is_floating_point_v<T>) {
         if (!v.is_number()) failAt(at, "expected a number");
-        out = static_cast<T>(v.get<double>());
+        const double d = v.get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max()))
+            failAt(at, "number out of range");
+        out = static_cast<T>(d);
     } else if constexpr (std::is_same_v<T, std::string>) {
         if (!v.is_string()) failAt(at, "expected a text");
         out = v.get<std::string>();
@@ -142,7 +164,10 @@ void FieldReader::readValue(const Json& v, T& out, const std::string& at) {
             if (!e) failAt(at, "unknown member '" + v.get<std::string>() + "'");
             out = *e;
         } else if (v.is_number_integer()) {
-            auto e = enumFromInt<T>(v.get<int32_t>());
+            std::string why;
+            int32_t n = 0;
+            std::optional<T> e;
+            if (JsonFields::readInteger(v, n, why, FieldRules::strict())) e = enumFromInt<T>(n);
             if (!e) failAt(at, "no member with value " + v.dump());
             out = *e;
         } else {
@@ -163,6 +188,17 @@ void FieldReader::readValue(const Json& v, T& out, const std::string& at) {
     } else if constexpr (std::is_same_v<T, Color>) {
         if (v.is_string()) {
             if (!Color::TryParseHtml(v.get<std::string>().c_str(), out)) failAt(at, "expected a colour \"#RRGGBB\"");
+        } else if (v.is_object()) {
+            Color c{0, 0, 0, 1};
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                const std::string& k = it.key();
+                float* channel = k == "r" ? &c.r : k == "g" ? &c.g : k == "b" ? &c.b : k == "a" ? &c.a : nullptr;
+                if (!channel) failAt(at + "." + k, "unknown field");
+                readValue(it.value(), *channel, at + "." + k);
+            }
+            for (const char* k : {"r", "g", "b"})
+                if (!v.contains(k)) failAt(at + "." + k, "required field is missing");
+            out = c;
         } else {
             if (!v.is_array() || (v.size() != 3 && v.size() != 4)) failAt(at, "expected [r, g, b, a]");
             for (auto& e : v) if (!e.is_number()) failAt(at, "expected [r, g, b, a]");
@@ -195,6 +231,16 @@ void FieldReader::readValue(const Json& v, T& out, const std::string& at) {
                 v, [slot](GameObject* g) { slot->reset(g->GetComponent<Target>()); },
                 [](GameObject* g) { return g->GetComponent<Target>() != nullptr; }, at, "component");
         }
+    } else if constexpr (Record<T>) {
+        if (!v.is_object()) failAt(at, "expected an object");
+        FieldReader nested(v, at, ctx_);
+        T::fields(out, nested);
+        if constexpr (ChecksFields<T>) {
+            FieldCheck check;
+            out.fieldsRead(check);
+            if (check.failed()) failAt(check.field().empty() ? at : at + "." + check.field(), check.message());
+        }
+        nested.finish();
     } else if constexpr (HasFromJson<T> && !HasReadFields<T>) {
         std::string error;
         if (!T::fromJson(v, out, error)) failAt(at, error.empty() ? "not a valid record" : error);

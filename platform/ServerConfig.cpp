@@ -175,16 +175,19 @@ void ServerConfig::loadDefaultFiles(const std::string& assetsDir, const std::str
     }
 }
 
+bool ServerConfig::applyAssignment(std::string_view assignment) {
+    size_t eq = assignment.find('=');
+    if (eq == std::string_view::npos) {
+        Debug::LogWarning("--server expects NAME=URL, got '" + std::string(assignment) + "'");
+        return false;
+    }
+    return set(trim(assignment.substr(0, eq)), assignment.substr(eq + 1));
+}
+
 bool ServerConfig::applyCommandLine(int argc, const char* const* argv) {
     bool allTaken = true;
     auto apply = [&](std::string_view assignment) {
-        size_t eq = assignment.find('=');
-        if (eq == std::string_view::npos) {
-            Debug::LogWarning("--server expects NAME=URL, got '" + std::string(assignment) + "'");
-            allTaken = false;
-            return;
-        }
-        if (!set(trim(assignment.substr(0, eq)), assignment.substr(eq + 1))) allTaken = false;
+        if (!applyAssignment(assignment)) allTaken = false;
     };
     for (int i = 1; i < argc; ++i) {
         if (!argv[i]) continue;

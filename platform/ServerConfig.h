@@ -42,6 +42,8 @@ public:
     // The shipped assets/config/servers.conf, then <data folder>/vantoria.conf, each if present.
     static void loadDefaultFiles();
     static void loadDefaultFiles(const std::string& assetsDir, const std::string& dataDir);
+    // One "NAME=URL" as given to --server; set() decides. False, logged, when refused.
+    static bool applyAssignment(std::string_view assignment);
     // Takes "--server NAME=URL" and "--server=NAME=URL"; leaves other arguments alone.
     // False when one of them was refused.
     static bool applyCommandLine(int argc, const char* const* argv);

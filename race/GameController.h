@@ -220,6 +220,8 @@ public:
     void homeButtonClicked();
     void highScoresClicked();
     void garageClicked();
+    // The next button of the missions mode: the current mission on its map, ridden anew.
+    void continueNextMission();
     void authenticationSucceeded(const std::string& userId);
     void connectivityChanged(bool connected);
 

@@ -6,7 +6,14 @@
 #include "race/GameController.h"
 #include "race/GameControllerOnline.h"
 #include "race/RaceHooks.h"
+#include "online/MultiplayerConnection.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/Scene.h"
+#include "race/CarController.h"
+#include "services/AdDisplay.h"
 #include "services/Analytics.h"
+#include "services/KestronaTools.h"
 
 namespace {
 RaceData* currentRace() {
@@ -110,23 +117,111 @@ void GameController::playAgain() {
     carReady();
 }
 
+namespace {
+// The first steps of every way out of the race scene.
+void startLeaving() {
+    AdDisplay::hideBanner();
+    engine::Time::setTimeScale(1);
+    if (RaceHooks::displayLoading) RaceHooks::displayLoading();
+}
+
+// An online ride left before its end counts as lost for the opponent's side too.
+void sendUnfinishedRideAsLost() {
+    if (GameController::gameStatus() == GameStatus::GAMEOVER) return;
+    if (MultiplayerConnection* client = MultiplayerConnection::Instance())
+        client->SaveGame(std::nullopt, std::nullopt, false, false);
+}
+
+void loadMenu() {
+    KestronaTools::Tools::disableConnectionMonitor();
+    engine::SceneManager::LoadScene("mainmenu");
+}
+}  // namespace
+
 void GameController::nextButtonClicked() {
+    startLeaving();
+    if (ApplicationData::currentGameType == GameType::Multiplayer) {
+        sendUnfinishedRideAsLost();
+        ApplicationData::shouldForwardToMultiplayer = true;
+    } else if (ApplicationData::currentGameType == GameType::Missions) {
+        continueNextMission();
+        return;
+    } else if (RacingController* races = RacingController::instance();
+               races && races->currentRacingType == RacingType::NormalRacing) {
+        ApplicationData::shouldForwardToRaces = true;
+    }
     if (RaceHooks::leaveRace) RaceHooks::leaveRace("next");
+    loadMenu();
 }
 
 void GameController::homeButtonClicked() {
+    const GameStatus atPress = gameStatus();
+    startLeaving();
+    if (ApplicationData::currentGameType == GameType::Multiplayer) {
+        ApplicationData::shouldForwardToRooms = true;
+        sendUnfinishedRideAsLost();
+    }
+    RaceData* race = currentRace();
+    CarController* car = carController.get();
+    CarData* record = car ? car->carData() : nullptr;
+    Kestrona::Analytics::Analytics::LogEvent(
+        "levelQuit", {{"mode", std::string(race ? enumName(race->raceMode) : "")},
+                      {"race_type", std::string(enumName(ApplicationData::currentGameType))},
+                      {"level_id", race ? std::to_string(race->id) : std::string()},
+                      {"map", std::string(enumName(ApplicationData::currentLevelType))},
+                      {"bike_id", record ? record->model : std::string()},
+                      {"quit_screen", std::string(atPress == GameStatus::PAUSED ? "pause" : "gameover")},
+                      {"control_type", std::string(enumName(DataController::instance()->controlMode()))}});
     if (RaceHooks::leaveRace) RaceHooks::leaveRace("home");
+    loadMenu();
 }
 
 void GameController::highScoresClicked() {
+    if (KestronaTools::PGS::IsSignedIn()) {
+        KestronaTools::PGS::ShowLeaderboards();
+    } else {
+        taskAfterSignIn = TaskAfterSignIn::DISPLAYLEADERBOARDS;
+        KestronaTools::PGS::SignIn();
+    }
     if (RaceHooks::leaveRace) RaceHooks::leaveRace("highScores");
 }
 
 void GameController::garageClicked() {
+    startLeaving();
+    ApplicationData::shouldForwardToGarage = true;
     if (RaceHooks::leaveRace) RaceHooks::leaveRace("garage");
+    engine::SceneManager::LoadScene("mainmenu");
+}
+
+void GameController::continueNextMission() {
+    engine::Time::setTimeScale(1);
+    if (RaceHooks::displayLoading) RaceHooks::displayLoading();
+    if (CarController* car = carController.get()) car->resetCar();
+    if (RaceHooks::resetTraffic) RaceHooks::resetTraffic();
+    if (RaceHooks::resetModeScreen) RaceHooks::resetModeScreen();
+    const auto place = RaceHooks::currentMissionPlace ? RaceHooks::currentMissionPlace() : std::nullopt;
+    if (!place) {
+        engine::Debug::LogWarning("No mission left to ride; back to the menu");
+        loadMenu();
+        return;
+    }
+    const auto weather = static_cast<WeatherType>(engine::Random::Range(0, 3));
+    DataController& data = *DataController::instance();
+    data.setSelectedWeatherForLevel(place->map, weather);
+    data.setSelectedGameType(GameType::Missions);
+    data.setSelectedLevel(place->map);
+    ApplicationData::currentGameType = GameType::Missions;
+    ApplicationData::currentLevelType = place->map;
+    ApplicationData::currentWeatherType = weather;
+    const LaneType lane = place->wrongLane ? LaneType::Twoway : LaneType::Oneway;
+    data.setSelectedLaneType(lane);
+    ApplicationData::currentLaneType = lane;
+    engine::SceneManager::LoadScene("game");
 }
 
 void GameController::authenticationSucceeded(const std::string& userId) {
+    if (taskAfterSignIn == TaskAfterSignIn::DISPLAYLEADERBOARDS) KestronaTools::PGS::ShowLeaderboards();
+    taskAfterSignIn = TaskAfterSignIn::NONE;
     if (RaceHooks::authenticationSucceeded) RaceHooks::authenticationSucceeded(userId);
 }
 

@@ -58,8 +58,6 @@ void GameSeconds::showButton(bool shown) {
     if (engine::Button* b = godModBtn.get()) b->gameObject()->SetActive(shown);
 }
 
-void GameStopFlare::readFields(engine::FieldReader& r) { r.read("container", container); }
-
 void GameFlareController::readFields(engine::FieldReader& r) {
     r.read("flares", flares);
     r.read("flareTemplate", flareTemplate);

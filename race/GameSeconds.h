@@ -45,7 +45,11 @@ struct GameStopFlare {
     engine::Handle<engine::GameObject> flare;
     engine::Handle<engine::MeshRenderer> renderer;
 
-    void readFields(engine::FieldReader& r);
+    // Only the light comes from the scene; the glow and its renderer are made for it.
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("container", s.container);
+    }
 };
 
 // Glow sprites on a vehicle's lights that face the camera and switch on and off together.

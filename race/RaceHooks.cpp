@@ -46,6 +46,8 @@ void RaceHooks::reset() {
     displayOnlineRaceEnd = nullptr;
     resetModeScreen = nullptr;
     leaveRace = nullptr;
+    displayLoading = nullptr;
+    currentMissionPlace = nullptr;
     authenticationSucceeded = nullptr;
     showPopup = nullptr;
     displayHighSpeedTip = nullptr;

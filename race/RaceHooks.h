@@ -45,6 +45,7 @@ struct RaceHooks {
     static inline std::function<void(bool)> showMissionStats;
     static inline std::function<std::optional<int32_t>()> currentMissionId;
     static inline std::function<void()> hideLoading;
+    static inline std::function<void()> displayLoading;  // the plain loading overlay
     static inline std::function<void()> startTimer;  // HUD countdown; it ends in screenTimerEnded
     static inline std::function<void()> displayPause;
     static inline std::function<void()> hidePause;
@@ -85,6 +86,12 @@ struct RaceHooks {
     static inline std::function<void()> displayNitroTip;
     static inline std::function<void(float direction, int32_t points)> playNearMissAnimation;
     static inline std::function<void()> feedMission;
+    // Where the current mission is ridden, for the next-mission button; nothing once all are won.
+    struct MissionPlace {
+        LevelType map = LevelType::Village;
+        bool wrongLane = false;  // the mission has a wrong-lane time rule
+    };
+    static inline std::function<std::optional<MissionPlace>()> currentMissionPlace;
 
     // Online ride: recording of the player's events, the finish test and the opponent's events.
     static inline std::function<void(bool isOn)> recordLift;

@@ -20,9 +20,10 @@ struct TrafficCar {
     int32_t count = 0;
     AIType type = AIType::NORMAL;
 
-    void readFields(engine::FieldReader& r) {
-        r.read("name", name);
-        r.read("count", count);
-        r.read("type", type);
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("name", s.name);
+        v("count", s.count);
+        v("type", s.type);
     }
 };

@@ -90,12 +90,14 @@ void LoadingController::awake() {
     _instance.set(this);
     hookOwner_ = this;
     RaceHooks::hideLoading = [] { LoadingController::hide(); };
+    RaceHooks::displayLoading = [] { LoadingController::display(false, false); };
 }
 
 void LoadingController::onDestroy() {
     if (hookOwner_ != this) return;
     hookOwner_ = nullptr;
     RaceHooks::hideLoading = nullptr;
+    RaceHooks::displayLoading = nullptr;
 }
 
 void LoadingController::display(bool isRace, bool isOnline) {

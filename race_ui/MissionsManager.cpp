@@ -132,6 +132,11 @@ void MissionsManager::installRaceHooks() {
         Mission* mission = currentMission();
         return mission ? std::optional<int32_t>(mission->id) : std::nullopt;
     };
+    RaceHooks::currentMissionPlace = []() -> std::optional<RaceHooks::MissionPlace> {
+        Mission* mission = currentMission();
+        if (!mission) return std::nullopt;
+        return RaceHooks::MissionPlace{mission->mapType, mission->GetRules().IsRuleExist(RuleType::WrongLaneTime)};
+    };
     TrafficController::currentMissionType = []() -> std::optional<int32_t> {
         Mission* mission = currentMission();
         return mission ? std::optional<int32_t>(toInt(mission->type)) : std::nullopt;

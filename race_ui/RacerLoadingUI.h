@@ -14,14 +14,15 @@ struct RacerLoadingUI {
     engine::Handle<engine::Image> car;
     engine::Handle<engine::Text> pr;
 
-    void readFields(engine::FieldReader& r) {
-        r.read("container", container);
-        r.read("name", name);
-        r.read("stars", stars);
-        r.read("level", level);
-        r.read("photo", photo);
-        r.read("flag", flag);
-        r.read("car", car);
-        r.read("pr", pr);
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("container", s.container);
+        v("name", s.name);
+        v("stars", s.stars);
+        v("level", s.level);
+        v("photo", s.photo);
+        v("flag", s.flag);
+        v("car", s.car);
+        v("pr", s.pr);
     }
 };

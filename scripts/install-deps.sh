@@ -2,8 +2,8 @@
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
 pkgs=(clang libclang-rt-14-dev g++ cmake ninja-build pkg-config ccache git
-      libsqlite3-dev libssl-dev zlib1g-dev libcurl4-openssl-dev
-      nlohmann-json3-dev libcpp-httplib-dev
+      libsqlite3-dev libssl-dev zlib1g-dev libcurl4-openssl-dev libpng-dev
+      nlohmann-json3-dev libcpp-httplib-dev libcli11-dev
       libgtest-dev libgmock-dev libbenchmark-dev)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -8,10 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/EnumNames.h"
+#include "platform/JsonFields.h"
 
 // Records in which the maker's kit reports billing, game-service, gift and cloud-save results.
 // They are only ever read from the kit's JSON texts: keys are the field names, letter case
 // included; a missing key (or null) leaves the empty value; keys a record lacks are ignored.
+// Kit enums are plain 32-bit numbers, kept as they came even outside the members.
 namespace KestronaTools {
 
 enum class PurchaseState : int32_t { Purchased = 0, Canceled = 1, Refunded = 2 };
@@ -40,7 +42,7 @@ struct Purchase {
         v("developerPayload", s.developerPayload);
         v("type", s.type);
         v("purchaseTime", s.purchaseTime);
-        v("purchaseState", s.purchaseState);
+        v("purchaseState", engine::as<engine::EnumNumber>(s.purchaseState));
         v("purchaseToken", s.purchaseToken);
         v("signature", s.signature);
         v("originalJson", s.originalJson);
@@ -191,7 +193,7 @@ struct GiftRequest {
     template <class Self, class V>
     static void fields(Self& s, V& v) {
         v("ID", s.ID);
-        v("Type", s.Type);
+        v("Type", engine::as<engine::EnumNumber>(s.Type));
         v("PayLoad", s.PayLoad);
         v("SenderName", s.SenderName);
         v("SenderIconURI", s.SenderIconURI);
@@ -215,12 +217,12 @@ struct SnapshotMetadata {
 struct Snapshot {
     static constexpr const char* kTypeName = "Snapshot";
     std::optional<SnapshotMetadata> Metadata;
-    std::vector<uint8_t> Data;  // Base64 text in JSON
+    std::vector<uint8_t> Data;
 
     template <class Self, class V>
     static void fields(Self& s, V& v) {
         v("Metadata", s.Metadata);
-        v("Data", s.Data);
+        v("Data", engine::as<engine::Base64Bytes>(s.Data));
     }
 };
 

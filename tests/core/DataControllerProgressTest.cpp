@@ -91,6 +91,7 @@ struct XpCase {
     int32_t xp;
     float end;
 };
+void PrintTo(const XpCase& c, std::ostream* os) { *os << "level " << c.start << " + " << c.xp << " XP"; }
 
 class AddXpTest : public DataControllerProgressTest, public ::testing::WithParamInterface<XpCase> {};
 

@@ -57,41 +57,6 @@ TEST(DayOfWeek, FollowsTheCivilCalendar) {
     for (const auto& c : cases) EXPECT_EQ(Extensions::dayOfWeek(c.date), c.expected) << engine::Culture::dateTime(c.date);
 }
 
-TEST(Iso8601, ReadsWhatJsonWritersWrite) {
-    struct Case {
-        const char* text;
-        engine::DateTime expected;
-    };
-    const Case cases[] = {{"2024-05-17T10:20:30Z", at(2024, 5, 17, 10, 20, 30)},
-                          {"2024-05-17T10:20:30.1234567Z", at(2024, 5, 17, 10, 20, 30)},
-                          {"2024-05-17T10:20:30", at(2024, 5, 17, 10, 20, 30)},
-                          {"2024-05-17T01:20:30+03:00", at(2024, 5, 16, 22, 20, 30)},
-                          {"2024-12-31T23:30:00-01:00", at(2025, 1, 1, 0, 30, 0)},
-                          {"2024-02-29T00:00:00Z", at(2024, 2, 29)}};
-    for (const auto& c : cases) {
-        auto t = Extensions::parseIso8601(c.text);
-        ASSERT_TRUE(t) << c.text;
-        EXPECT_EQ(*t, c.expected) << c.text;
-    }
-}
-
-TEST(Iso8601, RejectsOtherText) {
-    for (const char* bad : {"", "2024-05-17", "2024-05-17 10:20:30Z", "2024-13-01T00:00:00Z", "2023-02-29T00:00:00Z",
-                            "2024-05-17T24:00:00Z", "2024-05-17T10:60:00Z", "0000-01-01T00:00:00Z",
-                            "2024-05-17T10:20:30Zx", "2024-05-17T10:20:30.Z", "2024-05-17T10:20:30+3:00",
-                            "2024-05-17T10:20:30+03", "24-05-17T10:20:30Z", "05/17/2024 10:20:30", "garbage"})
-        EXPECT_FALSE(Extensions::parseIso8601(bad)) << bad;
-}
-
-TEST(Iso8601, ReadsBackTheCultureForm) {
-    for (engine::DateTime t : {at(2024, 5, 17, 10, 20, 30), at(1970, 1, 1), at(2038, 1, 19, 3, 14, 8), at(9999, 12, 31, 23, 59, 59)}) {
-        std::string text = engine::Culture::iso8601Utc(t.toSeconds());
-        auto back = Extensions::parseIso8601(text);
-        ASSERT_TRUE(back) << text;
-        EXPECT_EQ(*back, t) << text;
-    }
-}
-
 TEST(DictionaryFromJson, ValuesKeepTheirKind) {
     auto dict = Extensions::dictionaryFromJson(
         R"({"coins": 500, "ratio": 1.5, "freeCar": "Hornet", "nested": {"a": 1}, "list": [1, 2], "flag": true, "none": null})");

@@ -103,6 +103,7 @@ struct NextRaceCase {
     int lastAfter;
     int nextAfter;
 };
+void PrintTo(const NextRaceCase& c, std::ostream* os) { *os << c.name; }
 
 // Each case runs on every map of the chain; on Desert2 there is no following map.
 class SetToNextRaceTest : public RacingControllerTest, public ::testing::WithParamInterface<NextRaceCase> {};
@@ -323,6 +324,7 @@ struct BadData {
     Json value;
     const char* error;
 };
+void PrintTo(const BadData& c, std::ostream* os) { *os << c.name; }
 
 class RaceDataReadTest : public RacingControllerTest, public ::testing::WithParamInterface<BadData> {};
 

@@ -64,12 +64,12 @@ TEST(Records, ColoursReadFromChannelsOrHtml) {
 
 TEST(Records, CoinLogEntryWritesItsKeysInOrder) {
     StoredTransaction t{CoinTransactionType::PURCHASE, engine::DateTime{2024, 5, 17, 10, 20, 30}, -250};
-    EXPECT_EQ(JsonFields::write(t).dump(), R"({"transactionType":16,"date":"2024-05-17T10:20:30Z","coins":-250})");
+    EXPECT_EQ(engine::JsonFields::write(t).dump(), R"({"transactionType":16,"date":"2024-05-17T10:20:30Z","coins":-250})");
 
     std::vector<StoredTransaction> log{t, {CoinTransactionType::QUEST, engine::DateTime{}, 40}};
     std::vector<StoredTransaction> back;
     std::string error;
-    ASSERT_TRUE(JsonFields::read(nlohmann::json::parse(JsonFields::write(log).dump()), back, error)) << error;
+    ASSERT_TRUE(engine::JsonFields::read(nlohmann::json::parse(engine::JsonFields::write(log).dump()), back, error)) << error;
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[0].transactionType, CoinTransactionType::PURCHASE);
     EXPECT_EQ(back[0].date, t.date);
@@ -91,7 +91,7 @@ TEST(Records, SyncedRecordsMayIgnoreUnknownKeys) {
     std::string error;
     EXPECT_FALSE(ExitApp::fromJson(j, app, error));
     EXPECT_EQ(error, "campaign: unknown field");
-    ASSERT_TRUE(JsonFields::read(j, app, error, UnknownKeys::Ignore)) << error;
+    ASSERT_TRUE(engine::JsonFields::read(j, app, error, engine::FieldRules{engine::UnknownKeys::Ignore})) << error;
     EXPECT_EQ(app.image, "http://a/b.png");
     EXPECT_DOUBLE_EQ(app.cpi, 0.35);
 }

@@ -78,6 +78,7 @@ struct LayoutCase {
     float scaleX;
     float scaleY;
 };
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
 class ScreenLayouts : public DeveloperScreensTest, public ::testing::WithParamInterface<LayoutCase> {};
 

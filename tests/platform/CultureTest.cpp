@@ -189,4 +189,43 @@ TEST(CultureTest, RoundsHalvesToEven) {
     EXPECT_EQ(engine::roundHalfEven(1.99999f), 2.0f);
 }
 
+DateTime isoAt(int32_t y, int32_t mo, int32_t d, int32_t h = 0, int32_t mi = 0, int32_t s = 0) {
+    return {y, mo, d, h, mi, s};
+}
+
+TEST(Iso8601, ReadsWhatJsonWritersWrite) {
+    struct Case {
+        const char* text;
+        DateTime expected;
+    };
+    const Case cases[] = {{"2024-05-17T10:20:30Z", isoAt(2024, 5, 17, 10, 20, 30)},
+                          {"2024-05-17T10:20:30.1234567Z", isoAt(2024, 5, 17, 10, 20, 30)},
+                          {"2024-05-17T10:20:30", isoAt(2024, 5, 17, 10, 20, 30)},
+                          {"2024-05-17T01:20:30+03:00", isoAt(2024, 5, 16, 22, 20, 30)},
+                          {"2024-12-31T23:30:00-01:00", isoAt(2025, 1, 1, 0, 30, 0)},
+                          {"2024-02-29T00:00:00Z", isoAt(2024, 2, 29)}};
+    for (const auto& c : cases) {
+        auto t = Culture::parseIso8601(c.text);
+        ASSERT_TRUE(t) << c.text;
+        EXPECT_EQ(*t, c.expected) << c.text;
+    }
+}
+
+TEST(Iso8601, RejectsOtherText) {
+    for (const char* bad : {"", "2024-05-17", "2024-05-17 10:20:30Z", "2024-13-01T00:00:00Z", "2023-02-29T00:00:00Z",
+                            "2024-05-17T24:00:00Z", "2024-05-17T10:60:00Z", "0000-01-01T00:00:00Z",
+                            "2024-05-17T10:20:30Zx", "2024-05-17T10:20:30.Z", "2024-05-17T10:20:30+3:00",
+                            "2024-05-17T10:20:30+03", "24-05-17T10:20:30Z", "05/17/2024 10:20:30", "garbage"})
+        EXPECT_FALSE(Culture::parseIso8601(bad)) << bad;
+}
+
+TEST(Iso8601, ReadsBackTheCultureForm) {
+    for (DateTime t : {isoAt(2024, 5, 17, 10, 20, 30), isoAt(1970, 1, 1), isoAt(2038, 1, 19, 3, 14, 8), isoAt(9999, 12, 31, 23, 59, 59)}) {
+        std::string text = Culture::iso8601Utc(t.toSeconds());
+        auto back = Culture::parseIso8601(text);
+        ASSERT_TRUE(back) << text;
+        EXPECT_EQ(*back, t) << text;
+    }
+}
+
 }  // namespace

@@ -34,6 +34,7 @@ struct WeightCase {
     Vector3 reached;
     float turned;  // degrees of the 90 towards the goal
 };
+void PrintTo(const WeightCase& c, std::ostream* os) { *os << "position " << c.position << ", rotation " << c.rotation; }
 
 class LimbWeightTest : public IKTest, public ::testing::WithParamInterface<WeightCase> {};
 

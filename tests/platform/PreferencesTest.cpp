@@ -207,6 +207,9 @@ void expectOnlyItsKind(const PreferenceStore& s, const std::string& key, const S
 }
 
 enum class Backing { Memory, Sqlite, SqliteReopened };
+void PrintTo(Backing b, std::ostream* os) {
+    *os << (b == Backing::Memory ? "Memory" : b == Backing::Sqlite ? "Sqlite" : "SqliteReopened");
+}
 
 class PrefStore : public ::testing::TestWithParam<Backing> {
 protected:

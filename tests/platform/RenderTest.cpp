@@ -168,6 +168,7 @@ struct BadData {
     const char* components;
     const char* fragment;
 };
+void PrintTo(const BadData& c, std::ostream* os) { *os << c.label; }
 
 class RenderDataErrors : public RenderTest, public ::testing::WithParamInterface<BadData> {};
 

@@ -49,6 +49,40 @@ public:
 };
 VANTORIA_REGISTER_COMPONENT(Fields);
 
+// A record listing its fields once; the scene reader walks the list with the scene's kinds.
+struct Wheel {
+    int spokes = 0;
+    Vector3 offset;
+    Color tint = Color::white();
+    ResourcePath icon;
+    Handle<GameObject> hub;
+    Mood mood = Mood::Calm;
+
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("spokes", required(s.spokes));
+        v("offset", s.offset);
+        v("tint", s.tint);
+        v("icon", s.icon);
+        v("hub", s.hub);
+        v("mood", as<OpenEnum>(s.mood));
+    }
+    void fieldsRead(FieldCheck& check) const {
+        if (spokes < 1) check.fail("spokes", "expected at least one spoke");
+    }
+};
+
+class Rig : public Component {
+public:
+    Wheel wheel;
+    std::vector<Wheel> spares;
+    void readFields(FieldReader& r) override {
+        r.read("wheel", wheel);
+        r.read("spares", spares);
+    }
+};
+VANTORIA_REGISTER_COMPONENT(Rig);
+
 class SceneLoadTest : public testsupport::EngineFixture {
 protected:
     void SetUp() override {
@@ -94,11 +128,33 @@ TEST_F(SceneLoadTest, FieldsReferencesAndTemplates) {
     EXPECT_EQ(copy2->GetComponent<Fields>()->target.get(), copy2->transform().Find("Wheel")->gameObject());
 }
 
+TEST_F(SceneLoadTest, RecordFieldsTakeTheScenesKinds) {
+    writeAsset("scenes/r.json", R"({"objects":[
+      {"name":"A","components":[{"type":"Rig",
+        "wheel":{"spokes":5,"offset":[1,2,3],"tint":[1,0,0],"icon":"UI/coin","hub":{"ref":"B"},"mood":7},
+        "spares":[{"spokes":1,"tint":{"r":0,"g":1,"b":0,"a":0.5}},{"spokes":2,"tint":"#0000FF","hub":{"ref":"B"}}]}]},
+      {"name":"B"}]})");
+    ASSERT_TRUE(SceneManager::loadSceneNow("r")) << Debug::lines().back().text;
+    const auto* rig = GameObject::Find("A")->GetComponent<Rig>();
+    EXPECT_EQ(rig->wheel.spokes, 5);
+    EXPECT_EQ(rig->wheel.offset, Vector3(1, 2, 3));
+    EXPECT_EQ(rig->wheel.tint, Color(1, 0, 0, 1));
+    EXPECT_EQ(rig->wheel.icon.path, "UI/coin");
+    EXPECT_EQ(rig->wheel.hub.get(), GameObject::Find("B"));
+    EXPECT_EQ(static_cast<int32_t>(rig->wheel.mood), 7);
+    ASSERT_EQ(rig->spares.size(), 2u);
+    EXPECT_EQ(rig->spares[0].tint, Color(0, 1, 0, 0.5f));
+    EXPECT_EQ(rig->spares[0].hub.get(), nullptr);
+    EXPECT_EQ(rig->spares[1].tint, Color(0, 0, 1, 1));
+    EXPECT_EQ(rig->spares[1].hub.get(), GameObject::Find("B"));
+}
+
 struct BadCase {
     const char* name;
     const char* json;
     const char* expect;  // fragment of the one error line
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class SceneLoadErrors : public SceneLoadTest, public ::testing::WithParamInterface<BadCase> {};
 
@@ -139,7 +195,36 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"objects":[{"name":"X","components":[{"type":"Fields","icon":"UI/none"}]}]})",
                 "resource 'UI/none' does not exist"},
         BadCase{"MissingTemplate", R"({"objects":[{"name":"X","template":"Cars/None"}]})", "Cars/None"},
-        BadCase{"UnknownNodeKey", R"({"objects":[{"name":"X","colour":1}]})", "objects[0](X).colour: unknown field"}),
+        BadCase{"UnknownNodeKey", R"({"objects":[{"name":"X","colour":1}]})", "objects[0](X).colour: unknown field"},
+        BadCase{"HugeInteger",
+                R"({"objects":[{"name":"X","components":[{"type":"Fields","speed":18446744073709551615}]}]})",
+                "speed: integer out of range"},
+        BadCase{"FloatOutOfRange", R"({"objects":[{"name":"X","components":[{"type":"Fields","ratio":1e300}]}]})",
+                "ratio: number out of range"},
+        BadCase{"EnumNumberBeyondInt",
+                R"({"objects":[{"name":"X","components":[{"type":"Fields","mood":4294967296}]}]})",
+                "mood: no member with value 4294967296"},
+        BadCase{"RecordUnknownKey",
+                R"({"objects":[{"name":"X","components":[{"type":"Rig","wheel":{"spokes":3,"rim":1}}]}]})",
+                "objects[0](X).components[0](Rig).wheel.rim: unknown field"},
+        BadCase{"RecordRequiredMissing", R"({"objects":[{"name":"X","components":[{"type":"Rig","spares":[{}]}]}]})",
+                "spares[0].spokes: required field is missing"},
+        BadCase{"RecordCheck", R"({"objects":[{"name":"X","components":[{"type":"Rig","wheel":{"spokes":0}}]}]})",
+                "wheel.spokes: expected at least one spoke"},
+        BadCase{"RecordMissingResource",
+                R"({"objects":[{"name":"X","components":[{"type":"Rig","wheel":{"spokes":1,"icon":"UI/none"}}]}]})",
+                "wheel.icon: resource 'UI/none' does not exist"},
+        BadCase{"RecordDanglingRef",
+                R"({"objects":[{"name":"X","components":[{"type":"Rig","wheel":{"spokes":1,"hub":{"ref":"X/Gone"}}}]}]})",
+                "wheel.hub: dangling reference 'X/Gone'"},
+        BadCase{"RecordColourChannelMissing",
+                R"({"objects":[{"name":"X","components":[{"type":"Rig","wheel":{"spokes":1,"tint":{"r":1,"g":1}}}]}]})",
+                "wheel.tint.b: required field is missing"},
+        BadCase{"RecordCodec",
+                R"({"objects":[{"name":"X","components":[{"type":"Rig","wheel":{"spokes":1,"mood":"Sad"}}]}]})",
+                "wheel.mood: no such member: \"Sad\""},
+        BadCase{"RecordNotAnObject", R"({"objects":[{"name":"X","components":[{"type":"Rig","wheel":3}]}]})",
+                "wheel: expected an object"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SceneLoadTest, MissingSceneFileFails) {

@@ -39,6 +39,7 @@ struct FrontCase {
     float wantTarget;
     bool emergency;
 };
+void PrintTo(const FrontCase& c, std::ostream* os) { *os << c.label; }
 
 class FrontCarTest : public AIControllerTest, public ::testing::WithParamInterface<FrontCase> {};
 
@@ -84,6 +85,7 @@ struct IntervalCase {
     float mobility;
     float interval;
 };
+void PrintTo(const IntervalCase& c, std::ostream* os) { *os << "mobility " << c.mobility; }
 
 class LaneChangeIntervalTest : public AIControllerTest, public ::testing::WithParamInterface<IntervalCase> {};
 
@@ -157,6 +159,7 @@ struct FindLaneCase {
     LaneType road;
     std::vector<int32_t> lanes;
 };
+void PrintTo(const FindLaneCase& c, std::ostream* os) { *os << "lane " << c.lane << " on " << enumName(c.road); }
 
 class FindLaneTest : public AIControllerTest, public ::testing::WithParamInterface<FindLaneCase> {};
 
@@ -171,11 +174,15 @@ INSTANTIATE_TEST_SUITE_P(Lanes, FindLaneTest,
                                            FindLaneCase{2, LaneType::Oneway, {1, 3}}, FindLaneCase{3, LaneType::Oneway, {2}},
                                            FindLaneCase{1, LaneType::Twoway, {0, 2}}, FindLaneCase{2, LaneType::Twoway, {3}}));
 
+// Local to this file: another race test has a BandCase of its own.
+namespace {
 struct BandCase {
     GameType type;
     float ahead;  // the racer's front ahead of the bike
     float target;
 };
+void PrintTo(const BandCase& c, std::ostream* os) { *os << enumName(c.type) << ", " << c.ahead << " ahead"; }
+}  // namespace
 
 class RubberBandTest : public AIControllerTest, public ::testing::WithParamInterface<BandCase> {};
 
@@ -209,6 +216,7 @@ struct LeftBehindCase {
     bool removed;
     int eliminated;
 };
+void PrintTo(const LeftBehindCase& c, std::ostream* os) { *os << enumName(c.type) << ", " << c.behind << " behind"; }
 
 class PoliceLeftBehindTest : public AIControllerTest, public ::testing::WithParamInterface<LeftBehindCase> {};
 
@@ -292,6 +300,7 @@ struct QualityCase {
     int32_t quality;
     bool details;
 };
+void PrintTo(const QualityCase& c, std::ostream* os) { *os << "quality " << c.quality; }
 
 class DrivingDetailsTest : public AIControllerTest, public ::testing::WithParamInterface<QualityCase> {};
 

@@ -75,6 +75,9 @@ struct PlacementCase {
     Vector3 position;    // world for TOP and BACK, local to the locator otherwise
     bool riderHidden;
 };
+void PrintTo(const PlacementCase& c, std::ostream* os) {
+    *os << enumName(c.mode) << ", steer " << c.steer << ", lift " << c.lift;
+}
 
 class CameraPlacementTest : public CameraTest, public ::testing::WithParamInterface<PlacementCase> {};
 
@@ -125,6 +128,7 @@ struct TopAngleCase {
     float speed;
     float xAngle;
 };
+void PrintTo(const TopAngleCase& c, std::ostream* os) { *os << "speed " << c.speed; }
 
 class TopAngleTest : public CameraTest, public ::testing::WithParamInterface<TopAngleCase> {};
 
@@ -144,6 +148,7 @@ struct LeanCase {
     float lean;      // where the throttle lean settles
     float fovWider;  // degrees over the view's field of view
 };
+void PrintTo(const LeanCase& c, std::ostream* os) { *os << c.input; }
 
 class ThrottleLeanTest : public CameraTest, public ::testing::WithParamInterface<LeanCase> {};
 
@@ -239,6 +244,7 @@ struct ContactCase {
     float intensity;
     float duration;
 };
+void PrintTo(const ContactCase& c, std::ostream* os) { *os << "speed " << c.speed; }
 
 class ContactShakeTest : public CameraTest, public ::testing::WithParamInterface<ContactCase> {};
 
@@ -414,6 +420,7 @@ struct QualityCase {
     float farClip;
     float domeAhead;
 };
+void PrintTo(const QualityCase& c, std::ostream* os) { *os << "quality " << c.quality; }
 
 class CameraQualityTest : public CameraTest, public ::testing::WithParamInterface<QualityCase> {};
 

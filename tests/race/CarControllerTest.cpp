@@ -39,6 +39,7 @@ struct GearTableCase {
     float maxSpeed;
     std::vector<float> table;
 };
+void PrintTo(const GearTableCase& c, std::ostream* os) { *os << c.gears << " gears, top speed " << c.maxSpeed; }
 
 class GearTableTest : public CarControllerTest, public ::testing::WithParamInterface<GearTableCase> {};
 
@@ -70,6 +71,7 @@ struct ShiftCase {
     float speed;
     int32_t expectedGear;
 };
+void PrintTo(const ShiftCase& c, std::ostream* os) { *os << "gear " << c.gear << " at " << c.speed; }
 
 class GearShiftTest : public CarControllerTest, public ::testing::WithParamInterface<ShiftCase> {};
 
@@ -96,6 +98,7 @@ struct GainCase {
     bool nitro;
     float gainPerSecond;  // for A = 60
 };
+void PrintTo(const GainCase& c, std::ostream* os) { *os << c.name; }
 
 class GasGainTest : public CarControllerTest, public ::testing::WithParamInterface<GainCase> {};
 
@@ -175,6 +178,7 @@ struct BrakeCase {
     CarStatus status;
     float expected;  // before drag
 };
+void PrintTo(const BrakeCase& c, std::ostream* os) { *os << "speed " << c.speed << ", " << enumName(c.status); }
 
 class BrakeTest : public CarControllerTest, public ::testing::WithParamInterface<BrakeCase> {};
 
@@ -200,6 +204,7 @@ struct LaneCase {
     int32_t before;
     int32_t expected;
 };
+void PrintTo(const LaneCase& c, std::ostream* os) { *os << "x " << c.x << " from lane " << c.before; }
 
 class LaneIndexTest : public CarControllerTest, public ::testing::WithParamInterface<LaneCase> {};
 
@@ -293,6 +298,7 @@ struct ScoreCase {
     float speed;
     float perFrame;
 };
+void PrintTo(const ScoreCase& c, std::ostream* os) { *os << "speed " << c.speed; }
 
 class ScoreOverTimeTest : public CarControllerTest, public ::testing::WithParamInterface<ScoreCase> {};
 

@@ -197,6 +197,7 @@ struct TypeCase {
     LaneType expectedLane;
     bool custom;
 };
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.name; }
 
 class GameTypeTest : public GameControllerTest, public ::testing::WithParamInterface<TypeCase> {};
 
@@ -228,6 +229,10 @@ struct WeatherCase {
     const char* effect;      // nullptr: none
     const char* theme;
 };
+void PrintTo(const WeatherCase& c, std::ostream* os) {
+    *os << enumName(c.level) << " " << enumName(c.weather);
+    if (c.customMode) *os << " custom " << c.customMode;
+}
 
 class WeatherThemeTest : public GameControllerTest, public ::testing::WithParamInterface<WeatherCase> {};
 
@@ -261,6 +266,7 @@ struct FinishCase {
     float distance;
     float expectedZ;
 };
+void PrintTo(const FinishCase& c, std::ostream* os) { *os << "distance " << c.distance; }
 
 class CareerFinishLineTest : public GameControllerTest, public ::testing::WithParamInterface<FinishCase> {};
 
@@ -313,6 +319,9 @@ struct OnlineCase {
     bool hasFinishLine;
     float finishZ;
 };
+void PrintTo(const OnlineCase& c, std::ostream* os) {
+    *os << "target " << c.targetDistance << (c.isPlayer1 ? ", player 1" : ", player 2");
+}
 
 class OnlineSetUpTest : public GameControllerTest, public ::testing::WithParamInterface<OnlineCase> {};
 

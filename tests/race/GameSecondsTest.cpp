@@ -36,6 +36,7 @@ struct ButtonCase {
     int32_t godMod;
     bool shown;
 };
+void PrintTo(const ButtonCase& c, std::ostream* os) { *os << "godMod " << c.godMod; }
 
 class GodButtonTest : public GameSecondsTest, public ::testing::WithParamInterface<ButtonCase> {};
 

@@ -137,6 +137,7 @@ struct KeyCase {
     const char* down;
     const char* up;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << "key " << static_cast<int>(c.key) << " (" << c.down << ")"; }
 
 class PadKeysTest : public InputControllerTest, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -223,6 +224,7 @@ struct MappingCase {
     AccelerationMode accel;
     const char* root;
 };
+void PrintTo(const MappingCase& c, std::ostream* os) { *os << enumName(c.mode) << " " << enumName(c.accel); }
 
 class MappingTest : public InputControllerTest, public ::testing::WithParamInterface<MappingCase> {};
 

@@ -50,6 +50,7 @@ struct NextCarCase {
     float speed;
     bool police;
 };
+void PrintTo(const NextCarCase& c, std::ostream* os) { *os << c.label; }
 
 class NextCarTest : public LaneQueriesTest, public ::testing::WithParamInterface<NextCarCase> {};
 
@@ -85,6 +86,7 @@ struct AreaCase {
     float distance;
     float speed;
 };
+void PrintTo(const AreaCase& c, std::ostream* os) { *os << c.label; }
 
 class AreaTest : public LaneQueriesTest, public ::testing::WithParamInterface<AreaCase> {};
 
@@ -120,6 +122,7 @@ struct AvailableCase {
     std::vector<User> users;  // the first is moving into lane 2
     bool available;
 };
+void PrintTo(const AvailableCase& c, std::ostream* os) { *os << c.label; }
 
 class AvailableTest : public LaneQueriesTest, public ::testing::WithParamInterface<AvailableCase> {};
 
@@ -147,6 +150,7 @@ struct BestLaneCase {
     std::vector<User> users;  // the first chooses
     int best;
 };
+void PrintTo(const BestLaneCase& c, std::ostream* os) { *os << c.label; }
 
 class BestLaneTest : public LaneQueriesTest, public ::testing::WithParamInterface<BestLaneCase> {};
 

@@ -139,6 +139,7 @@ struct ChainCase {
     std::vector<Placement> expected;
     int startRepeatAfter;
 };
+void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.label; }
 
 class TileChainTest : public LevelControllerTest, public ::testing::WithParamInterface<ChainCase> {};
 
@@ -226,6 +227,7 @@ struct BadChain {
     std::vector<TileDef> tiles;
     const char* logged;
 };
+void PrintTo(const BadChain& c, std::ostream* os) { *os << c.label; }
 
 class BadTileChainTest : public LevelControllerTest, public ::testing::WithParamInterface<BadChain> {};
 
@@ -270,6 +272,9 @@ struct LookCase {
     std::vector<WeatherType> records;
     WeatherType chosen;
 };
+void PrintTo(const LookCase& c, std::ostream* os) {
+    *os << enumName(c.time) << " of " << c.records.size() << " records";
+}
 
 class LevelLookTest : public LevelControllerTest, public ::testing::WithParamInterface<LookCase> {};
 
@@ -380,6 +385,7 @@ struct SkyCase {
     bool hidden;
     const char* lit;  // the one sky light on, or nullptr
 };
+void PrintTo(const SkyCase& c, std::ostream* os) { *os << enumName(c.time) << ", quality " << c.quality; }
 
 class SkyLightTest : public LevelControllerTest, public ::testing::WithParamInterface<SkyCase> {};
 
@@ -446,6 +452,7 @@ struct DriftCase {
     WeatherType time;
     bool drifts;
 };
+void PrintTo(const DriftCase& c, std::ostream* os) { *os << enumName(c.map) << " " << enumName(c.time); }
 
 class FogDriftTest : public LevelControllerTest, public ::testing::WithParamInterface<DriftCase> {};
 
@@ -516,6 +523,7 @@ struct ShippedMap {
     const char* theme;
     float levelLength;
 };
+void PrintTo(const ShippedMap& c, std::ostream* os) { *os << enumName(c.map); }
 
 class ShippedThemeTest : public WorldFixture, public ::testing::WithParamInterface<ShippedMap> {};
 
@@ -571,6 +579,10 @@ TEST_P(ShippedLookTest, EveryTimeOfDayHasItsOwnLook) {
 
 INSTANTIATE_TEST_SUITE_P(Themes, ShippedLookTest,
                          ::testing::Combine(::testing::Values("Theme/Village", "Theme/Desert", "Theme/Winter", "Theme/City"),
-                                            ::testing::Values(WeatherType::Day, WeatherType::Evening, WeatherType::Night)));
+                                            ::testing::Values(WeatherType::Day, WeatherType::Evening, WeatherType::Night)),
+                         [](const auto& info) {
+                             std::string theme = std::get<0>(info.param);
+                             return theme.substr(theme.find('/') + 1) + "_" + enumName(std::get<1>(info.param));
+                         });
 
 }  // namespace

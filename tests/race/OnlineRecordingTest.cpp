@@ -120,6 +120,7 @@ struct CloseCrashCase {
     bool recordingStops;
     bool opponentCrashes;
 };
+void PrintTo(const CloseCrashCase& c, std::ostream* os) { *os << c.name; }
 
 class CloseCrashTest : public OnlineRecordingTest, public ::testing::WithParamInterface<CloseCrashCase> {};
 

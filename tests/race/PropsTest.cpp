@@ -83,6 +83,7 @@ struct SpinCase {
     float speed;
     float seconds;
 };
+void PrintTo(const SpinCase& c, std::ostream* os) { *os << "speed " << c.speed << " for " << c.seconds << " s"; }
 
 class RotateZTest : public PropsTest, public ::testing::WithParamInterface<SpinCase> {};
 

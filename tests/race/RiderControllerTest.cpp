@@ -141,6 +141,9 @@ struct FoldCase {
     float wheelie;  // frontLiftDuration
     float fold;     // units along the spine locator's forward direction
 };
+void PrintTo(const FoldCase& c, std::ostream* os) {
+    *os << "speed " << c.speed << ", fold factor " << c.foldFactor << ", wheelie " << c.wheelie;
+}
 
 class RiderFoldTest : public RiderTest, public ::testing::WithParamInterface<FoldCase> {};
 
@@ -225,6 +228,7 @@ struct TiltCase {
     float bodyZ;  // the bike body's local z angle, degrees
     float lean;   // where dirFactor settles
 };
+void PrintTo(const TiltCase& c, std::ostream* os) { *os << "body z " << c.bodyZ; }
 
 class EditModeTest : public RiderTest, public ::testing::WithParamInterface<TiltCase> {};
 

@@ -158,6 +158,7 @@ struct ModeCase {
     int32_t maxPolice;
     int32_t maxSport;
 };
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.label; }
 
 class TrafficModeTest : public TrafficControllerTest, public ::testing::WithParamInterface<ModeCase> {};
 
@@ -239,6 +240,7 @@ struct LossCase {
     int32_t losses;
     float difficulty, rate, mobility, police;
 };
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.losses << " losses"; }
 
 class LostRaceTest : public TrafficControllerTest, public ::testing::WithParamInterface<LossCase> {};
 
@@ -350,6 +352,7 @@ struct SpawnPauseCase {
     float bikeSpeed;
     float pause;
 };
+void PrintTo(const SpawnPauseCase& c, std::ostream* os) { *os << "bike speed " << c.bikeSpeed; }
 
 class SpawnPauseTest : public TrafficControllerTest, public ::testing::WithParamInterface<SpawnPauseCase> {};
 
@@ -393,11 +396,15 @@ TEST_F(TrafficControllerTest, NothingSpawnsOutsideTheRunningRace) {
     EXPECT_FALSE(t->activeAI.empty());
 }
 
+// Local to this file: another race test has a BandCase of its own.
+namespace {
 struct BandCase {
     float difficulty;
     int level;
     bool spawns;
 };
+void PrintTo(const BandCase& c, std::ostream* os) { *os << "difficulty " << c.difficulty << ", level " << c.level; }
+}  // namespace
 
 class PoliceBandTest : public TrafficControllerTest, public ::testing::WithParamInterface<BandCase> {};
 
@@ -478,6 +485,9 @@ struct DirectionCase {
     bool trafficDirRight;
     std::array<bool, 4> oncoming;
 };
+void PrintTo(const DirectionCase& c, std::ostream* os) {
+    *os << (c.twoWay ? "two-way" : "one-way") << (c.trafficDirRight ? ", right" : ", left");
+}
 
 class TrafficDirectionTest : public TrafficControllerTest, public ::testing::WithParamInterface<DirectionCase> {};
 

@@ -24,6 +24,7 @@ struct OverlapCase {
     float x, z;  // vehicle centre; the bike stands at (0, 100)
     CollisionType side;  // NONE: no contact
 };
+void PrintTo(const OverlapCase& c, std::ostream* os) { *os << c.label; }
 
 class OverlapTest : public VehicleContactsTest, public ::testing::WithParamInterface<OverlapCase> {};
 
@@ -184,6 +185,7 @@ struct NearPassCase {
     bool used;           // the vehicle's chance is gone
     float direction;     // 0: no pass
 };
+void PrintTo(const NearPassCase& c, std::ostream* os) { *os << c.label; }
 
 class NearPassTest : public VehicleContactsTest, public ::testing::WithParamInterface<NearPassCase> {};
 

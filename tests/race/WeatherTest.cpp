@@ -50,6 +50,7 @@ struct RateCase {
     bool drops;
     float snow;
 };
+void PrintTo(const RateCase& c, std::ostream* os) { *os << "quality " << c.quality; }
 
 class WeatherRatesTest : public WeatherTest, public ::testing::WithParamInterface<RateCase> {};
 
@@ -127,6 +128,7 @@ struct FollowCase {
     float speed;
     float startSpeed;
 };
+void PrintTo(const FollowCase& c, std::ostream* os) { *os << c.effect; }
 
 class WeatherFollowTest : public WeatherTest, public ::testing::WithParamInterface<FollowCase> {};
 
@@ -228,6 +230,9 @@ struct RaceWeatherCase {
     const char* effect;  // nullptr: none
     float rate;
 };
+void PrintTo(const RaceWeatherCase& c, std::ostream* os) {
+    *os << enumName(c.map) << " " << enumName(c.time) << ", quality " << c.quality;
+}
 
 class RaceWeatherTest : public WeatherTest, public ::testing::WithParamInterface<RaceWeatherCase> {};
 

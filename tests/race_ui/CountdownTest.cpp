@@ -54,6 +54,7 @@ struct TimingCase {
     GameStatus status;
     double two, one, go, hidden;
 };
+void PrintTo(const TimingCase& c, std::ostream* os) { *os << enumName(c.type) << " " << enumName(c.status); }
 
 class CountdownTimingTest : public CountdownTest, public ::testing::WithParamInterface<TimingCase> {};
 
@@ -205,6 +206,9 @@ struct PlaceCase {
     float xShare;  // of the container's width
     float y;
 };
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+    *os << enumName(c.mode) << (c.wheelie ? ", wheelie" : "") << ", direction " << c.direction << ", x " << c.bikeX;
+}
 
 class NearPassPlaceTest : public NearPassTest, public ::testing::WithParamInterface<PlaceCase> {};
 
@@ -349,6 +353,9 @@ struct GlassCase {
     bool isLeft;
     bool left, right;
 };
+void PrintTo(const GlassCase& c, std::ostream* os) {
+    *os << enumName(c.mode) << ", quality " << c.quality << (c.isLeft ? ", left" : ", right");
+}
 
 class BrokenGlassTest : public HudFixture, public ::testing::WithParamInterface<GlassCase> {};
 

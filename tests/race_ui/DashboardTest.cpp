@@ -63,6 +63,9 @@ struct NeedleCase {
     bool unitKMH;
     float degrees;
 };
+void PrintTo(const NeedleCase& c, std::ostream* os) {
+    *os << enumName(c.what) << ", speed " << c.speed << ", rpm " << c.rpm;
+}
 
 class NeedleTest : public DashboardTest, public ::testing::WithParamInterface<NeedleCase> {};
 
@@ -95,6 +98,9 @@ struct BarCase {
     float minScale, maxScale, maxValue;
     float scaleX;
 };
+void PrintTo(const BarCase& c, std::ostream* os) {
+    *os << enumName(c.what) << ", speed " << c.speed << ", gear " << c.gear;
+}
 
 class BarTest : public DashboardTest, public ::testing::WithParamInterface<BarCase> {};
 
@@ -125,6 +131,7 @@ struct DigitCase {
     bool unitKMH;
     const char* expected;
 };
+void PrintTo(const DigitCase& c, std::ostream* os) { *os << enumName(c.what) << " showing " << c.expected; }
 
 class DigitalTest : public DashboardTest, public ::testing::WithParamInterface<DigitCase> {};
 

@@ -174,6 +174,7 @@ struct DistanceRecordCase {
     GameType type;
     float best, ridden, stored;
 };
+void PrintTo(const DistanceRecordCase& c, std::ostream* os) { *os << c.name; }
 
 class RideRecordTable : public GameOverControllerTest, public ::testing::WithParamInterface<DistanceRecordCase> {};
 
@@ -290,6 +291,7 @@ struct AchievementCase {
     float raceTime;
     std::vector<int> queued;
 };
+void PrintTo(const AchievementCase& c, std::ostream* os) { *os << c.name; }
 
 class AchievementTable : public GameOverControllerTest, public ::testing::WithParamInterface<AchievementCase> {};
 

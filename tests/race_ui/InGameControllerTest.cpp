@@ -27,6 +27,7 @@ struct SpeedCase {
     bool unitKMH;
     const char* expected;
 };
+void PrintTo(const SpeedCase& c, std::ostream* os) { *os << c.kmh << " km/h shown as " << c.expected; }
 
 class SpeedTextTest : public InGameControllerTest, public ::testing::WithParamInterface<SpeedCase> {};
 
@@ -70,6 +71,7 @@ struct DistanceCase {
     float raceMetres;  // < 0: no race catalogue
     const char* expected;
 };
+void PrintTo(const DistanceCase& c, std::ostream* os) { *os << c.metres << " m shown as " << c.expected; }
 
 class DistanceTextTest : public InGameControllerTest, public ::testing::WithParamInterface<DistanceCase> {};
 

@@ -82,6 +82,7 @@ struct ThresholdCase {
     int32_t value;
     MissionStatus expected;
 };
+void PrintTo(const ThresholdCase& c, std::ostream* os) { *os << c.name; }
 
 void setPolice(MissionRules&, int32_t v) { GameController::eliminatedPolice = v; }
 void setWheelie(MissionRules&, int32_t v) { GameController::nearPassWhileWheelieCount = v; }

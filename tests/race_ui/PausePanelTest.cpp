@@ -34,6 +34,9 @@ struct FiguresCase {
     float highSpeed, frontLift, wrongLane;
     const char *scoreText, *distanceText, *nearPassText, *highSpeedText, *frontLiftText, *wrongLaneText;
 };
+void PrintTo(const FiguresCase& c, std::ostream* os) {
+    *os << "score " << c.scoreText << ", distance " << c.distanceText;
+}
 
 class PauseFiguresTest : public PausePanelTest, public ::testing::WithParamInterface<FiguresCase> {};
 

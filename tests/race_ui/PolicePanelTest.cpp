@@ -57,6 +57,7 @@ struct GlowCase {
     std::vector<float> behind;  // distances of level-1 police vehicles behind the bike; negative is ahead
     float glow;
 };
+void PrintTo(const GlowCase& c, std::ostream* os) { *os << c.behind.size() << " police behind, glow " << c.glow; }
 
 class SirenGlowTest : public PolicePanelTest, public ::testing::WithParamInterface<GlowCase> {};
 

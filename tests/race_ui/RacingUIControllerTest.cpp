@@ -193,6 +193,7 @@ struct PositionCase {
     std::vector<float> km;  // player first
     std::vector<int> positions;
 };
+void PrintTo(const PositionCase& c, std::ostream* os) { *os << c.name; }
 
 class RacePositionTable : public StandingsTest, public ::testing::WithParamInterface<PositionCase> {};
 
@@ -378,6 +379,7 @@ struct NoSkipCase {
     RaceMode mode;
     bool daily;
 };
+void PrintTo(const NoSkipCase& c, std::ostream* os) { *os << c.name; }
 
 class NoSkipOfferTable : public StandingsTest, public ::testing::WithParamInterface<NoSkipCase> {};
 
@@ -502,6 +504,7 @@ struct FinishInTimeCase {
     float finishAt;
     bool bonus;
 };
+void PrintTo(const FinishInTimeCase& c, std::ostream* os) { *os << c.name; }
 
 class FinishInTimeTable : public StandingsTest, public ::testing::WithParamInterface<FinishInTimeCase> {};
 
@@ -628,6 +631,7 @@ struct DailyCase {
     int day;
     int tickets;
 };
+void PrintTo(const DailyCase& c, std::ostream* os) { *os << "day " << c.day; }
 
 class DailyTicketTable : public StandingsTest, public ::testing::WithParamInterface<DailyCase> {};
 

@@ -55,6 +55,7 @@ struct RewardCase {
     int32_t scoreCoins, xp, raceBonusCoins, totalCoins;
     const char* badge;  // "" when hidden
 };
+void PrintTo(const RewardCase& c, std::ostream* os) { *os << c.name; }
 
 class RewardTable : public RewardsTest, public ::testing::WithParamInterface<RewardCase> {};
 
@@ -128,6 +129,7 @@ struct GainCase {
     int32_t totalCoins;
     const char* badge;
 };
+void PrintTo(const GainCase& c, std::ostream* os) { *os << c.name; }
 
 class CustomGainTable : public RewardsTest, public ::testing::WithParamInterface<GainCase> {};
 

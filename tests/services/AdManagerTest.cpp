@@ -69,6 +69,7 @@ struct GroupCase {
     float percent;
     int unit;                   // 1 to 5
 };
+void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
 
 class AdUnitByGroup : public AdManagerTest, public ::testing::WithParamInterface<GroupCase> {};
 

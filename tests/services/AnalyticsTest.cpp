@@ -262,6 +262,7 @@ struct FailureCase {
     const char* name;
     bool refuseConnection;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class AnalyticsFailureTest : public AnalyticsTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -359,6 +360,7 @@ struct DamagedLog {
     const char* name;
     std::string contents;
 };
+void PrintTo(const DamagedLog& c, std::ostream* os) { *os << c.name; }
 
 class AnalyticsDamagedLogTest : public AnalyticsTest, public ::testing::WithParamInterface<DamagedLog> {};
 

@@ -62,6 +62,7 @@ struct VideoCase {
     size_t skipLines;
     size_t failLines;
 };
+void PrintTo(const VideoCase& c, std::ostream* os) { *os << c.name; }
 
 class VideoResults : public ResultReceiversTest, public ::testing::WithParamInterface<VideoCase> {};
 

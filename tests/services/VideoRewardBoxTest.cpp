@@ -116,6 +116,7 @@ struct CooldownCase {
     bool cooling;
     const char* shown;
 };
+void PrintTo(const CooldownCase& c, std::ostream* os) { *os << c.name; }
 
 class Cooldowns : public VideoRewardBoxTest, public ::testing::WithParamInterface<CooldownCase> {};
 
@@ -293,6 +294,7 @@ struct VideoCase {
     int32_t ticketsGained;
     bool panelOpen;
 };
+void PrintTo(const VideoCase& c, std::ostream* os) { *os << c.name; }
 
 class VideoAnswers : public VideoRewardBoxTest, public ::testing::WithParamInterface<VideoCase> {};
 

@@ -72,10 +72,24 @@ bool ScreenDriver::slide(const std::string& path, float value) {
     return s && s->slideTo(value);
 }
 
+bool ScreenDriver::type(const std::string& path, const std::string& text) {
+    InputField* f = widgetAt<InputField>(*this, path, "InputField");
+    return f && f->type(text) && f->submit();
+}
+
+bool ScreenDriver::drag(const std::string& path, Vector2 delta) {
+    ScrollView* v = widgetAt<ScrollView>(*this, path, "ScrollView");
+    if (!v || !v->beginDrag()) return false;
+    v->dragBy(delta);
+    v->endDrag();
+    return true;
+}
+
 std::string ScreenDriver::text(const std::string& path) const {
     GameObject* g = object(path);
     if (!g) return {};
     if (Text* t = g->GetComponent<Text>()) return t->text;
+    if (InputField* f = g->GetComponent<InputField>()) return f->text();
     if (TextMesh* t = g->GetComponent<TextMesh>()) return t->text;
     ADD_FAILURE() << "no Text at '" << path << "'";
     return {};

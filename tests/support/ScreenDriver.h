@@ -24,7 +24,12 @@ public:
     // Taps the Toggle when it is not already in the state; true when it ends there.
     bool toggle(const std::string& path, bool on);
     bool slide(const std::string& path, float value);
-    // Text of the Text (or else TextMesh) at the path.
+    // Types into the InputField at the path and closes the keyboard (its end-edit event).
+    bool type(const std::string& path, const std::string& text);
+    // A slow drag of the ScrollView at the path: the finger stops before it lifts, so the
+    // content does not glide on.
+    bool drag(const std::string& path, engine::Vector2 delta);
+    // Text of the Text (or else InputField, or TextMesh) at the path.
     std::string text(const std::string& path) const;
     // Whether the object at the path is active in the hierarchy.
     bool shown(const std::string& path) const;

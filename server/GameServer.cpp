@@ -22,9 +22,10 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr const char* kSyncPath = "/cmd/sync";
-constexpr const char* kFindGamePath = "/cmd/findgame";
-constexpr const char* kSaveGamePath = "/cmd/savegame";
+// The paths as the game's client posts to them.
+const std::string kSyncPath(SyncedData::kSyncPath);
+const std::string kFindGamePath(MultiplayerConnection::kFindGamePath);
+const std::string kSaveGamePath(MultiplayerConnection::kSaveGamePath);
 constexpr size_t kMaxSettingsBytes = size_t{16} << 20;
 constexpr size_t kPassBytes = 24;
 
@@ -310,7 +311,7 @@ GameServer::Reply GameServer::sync(const Fields& f) {
     answer["userID"] = facts.id;
     answer["level"] = facts.level;
     if (pass) answer["pass"] = *pass;
-    return {200, answer.dump()};
+    return {200, answer.dump(-1, ' ', false, Json::error_handler_t::replace)};
 }
 
 GameServer::Reply GameServer::findGame(const Fields& f) {
@@ -447,7 +448,7 @@ int GameServer::bind(const std::string& host, int port) {
         res.status = reply.status;
         res.set_content(reply.body, reply.status == 200 ? "application/json" : "text/plain");
     };
-    for (const char* path : {kSyncPath, kFindGamePath, kSaveGamePath}) s.Post(path, serve);
+    for (const std::string& path : {kSyncPath, kFindGamePath, kSaveGamePath}) s.Post(path, serve);
     s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         if (res.status == 413) log("Refused " + req.path + ": the body is over " + std::to_string(kMaxBodyBytes) + " bytes");
     });

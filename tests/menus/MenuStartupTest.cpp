@@ -348,3 +348,19 @@ TEST_F(MenuFixture, TheFreeBikeButtonOpensTheGarageOnItsVideoOffer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuFixture, TheQuestsSpotlightPassesItsTapToTheGameServiceButton) {
+    DataController::setLaunchCount(20);
+    load(3);
+    ASSERT_TRUE(HighlightController::isOpen());
+    EXPECT_EQ(dc().featureUsageQuests(), Utilities::currentTimestamp());
+    step(40);
+    calls.clear();
+    HighlightController::instance()->click(HighlightController::targetPosition);
+    EXPECT_FALSE(HighlightController::isOpen());
+    EXPECT_EQ(calls, std::vector<std::string>{"playCenter.display"});
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
+#include "menus/BillboardController.h"
 #include "menus/FlyBox.h"
 #include "menus/HighlightController.h"
+#include "menus/World.h"
 #include "platform/Scene.h"
 #include "support/EngineFixture.h"
 
@@ -14,6 +16,10 @@ TEST_F(MenuScenePanelsTest, TheMenuSceneHoldsEveryPanel) {
     ASSERT_NE(HighlightController::instance(), nullptr);
     EXPECT_FALSE(HighlightController::isOpen());
     EXPECT_NE(engine::FindObjectOfType<FlyBox>(), nullptr);
+    EXPECT_NE(engine::FindObjectOfType<BillboardController>(), nullptr);
+    World* globe = engine::FindObjectOfType<World>();
+    ASSERT_NE(globe, nullptr);
+    EXPECT_EQ(globe->points.size(), 4u);
 }
 
 }  // namespace

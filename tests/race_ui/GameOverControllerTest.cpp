@@ -262,7 +262,7 @@ TEST_F(GameOverControllerTest, AScoreEqualToTheHighScoreIsNoNewHighScore) {
         bool isNew;
     } cases[] = {{"equal", 15000, 15000.9f, false}, {"first run of 0 points", -1, 0, false},
                  {"one point more", 15000, 15001, true}};
-    ApplicationController::currentGameType = GameType::FreeRide;
+    ApplicationData::currentGameType = GameType::FreeRide;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.stored < 0) engine::PlayerPrefs::store().deleteKey("highscore");

@@ -4,8 +4,9 @@
 
 #include "core/ApplicationData.h"
 #include "core/Utilities.h"
-#include "menus/DisplayText.h"
 #include "menus/MenuPanelHooks.h"
+#include "menus/MenuScreens.h"
+#include "menus/ShownText.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Files.h"
@@ -86,11 +87,11 @@ void BillboardController::updateTexture() {
     } else if (texture) {
         showPicture(texture);
     }
-    if (engine::TextMesh* label = textMesh.get()) label->text = DisplayText::plain(first.name, kNameCharacters);
+    if (engine::TextMesh* label = textMesh.get()) label->text = plainName(first.name, kNameCharacters);
 }
 
 void BillboardController::tapped() {
-    if (!MenuPanelHooks::garageCurrent() || MenuPanelHooks::storeOpen()) return;
+    if (!MenuPanelHooks::garageCurrent() || MenuScreens::call(MenuScreens::isStoreOpen, "store")) return;
     engine::Camera* camera = engine::Camera::main();
     if (!camera) return;
     // Read to a thousandth of a degree, so a camera set to exactly an edge is on it.

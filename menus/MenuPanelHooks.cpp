@@ -1,6 +1,7 @@
 #include "menus/MenuPanelHooks.h"
 
 #include <set>
+#include <string>
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -13,7 +14,7 @@ std::set<std::string>& loggedOnce() {
 
 void unset(const char* hook) {
     if (loggedOnce().insert(hook).second)
-        engine::Debug::Log(std::string("MenuPanelHooks: '") + hook + "' is not set; the neutral answer is used");
+        engine::Debug::Log(std::string("MenuPanelHooks: '") + hook + "' is not set; it answers false");
 }
 
 const bool kResetHooked = [] {
@@ -34,22 +35,8 @@ bool MenuPanelHooks::garageCurrent() {
     return false;
 }
 
-bool MenuPanelHooks::storeOpen() {
-    if (isStoreOpen) return isStoreOpen();
-    unset("isStoreOpen");
-    return false;
-}
-
-void MenuPanelHooks::showCoach(const std::string& occasion, engine::Image* target, float radius, bool right,
-                               float arrowAnimateConstant) {
-    if (displayCoach) displayCoach(occasion, target, radius, right, arrowAnimateConstant);
-    else unset("displayCoach");
-}
-
 void MenuPanelHooks::reset() {
     isMainScreenCurrent = nullptr;
     isGarageCurrent = nullptr;
-    isStoreOpen = nullptr;
-    displayCoach = nullptr;
     loggedOnce().clear();
 }

@@ -5,6 +5,7 @@
 #include "core/Utilities.h"
 #include "menus/BillboardController.h"
 #include "menus/MenuPanelHooks.h"
+#include "menus/MenuScreens.h"
 #include "platform/Camera.h"
 #include "platform/Files.h"
 #include "platform/Http.h"
@@ -28,7 +29,7 @@ protected:
         cam->tag = "MainCamera";
         camera = cam->AddComponent<engine::Camera>();
         MenuPanelHooks::isGarageCurrent = [this] { return garage; };
-        MenuPanelHooks::isStoreOpen = [this] { return store; };
+        MenuScreens::isStoreOpen = [this] { return store; };
     }
     void TearDown() override {
         engine::Http::shutdown();
@@ -156,6 +157,7 @@ TEST_F(BillboardTest, AnUnsetMenuShellMeansTheBillboardIsNotTappable) {
     app->syncedData.exitApps = {{keptPicture("/big.png", 4), "", 0, "Dune Hopper", "https://apps.example/dune"}};
     place();
     MenuPanelHooks::reset();
+    MenuScreens::reset();
     facing(180);
     tap();
     EXPECT_TRUE(engine::Application::openedURLs().empty());

@@ -1,6 +1,7 @@
 #include "menus/BillboardController.h"
 #include "menus/FlyBox.h"
 #include "menus/HighlightController.h"
+#include "menus/MenuScreens.h"
 #include "menus/World.h"
 #include "platform/Scene.h"
 #include "support/EngineFixture.h"
@@ -15,6 +16,7 @@ TEST_F(MenuScenePanelsTest, TheMenuSceneHoldsEveryPanel) {
     step();
     ASSERT_NE(HighlightController::instance(), nullptr);
     EXPECT_FALSE(HighlightController::isOpen());
+    EXPECT_TRUE(MenuScreens::showSpotlight && MenuScreens::isSpotlightOpen && MenuScreens::hideSpotlight);
     EXPECT_NE(engine::FindObjectOfType<FlyBox>(), nullptr);
     EXPECT_NE(engine::FindObjectOfType<BillboardController>(), nullptr);
     World* globe = engine::FindObjectOfType<World>();

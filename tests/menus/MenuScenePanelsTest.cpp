@@ -1,6 +1,8 @@
 #include "menus/BillboardController.h"
+#include "menus/ExitController.h"
 #include "menus/FlyBox.h"
 #include "menus/HighlightController.h"
+#include "menus/MainMenuController.h"
 #include "menus/MenuScreens.h"
 #include "menus/World.h"
 #include "platform/Scene.h"
@@ -18,6 +20,11 @@ TEST_F(MenuScenePanelsTest, TheMenuSceneHoldsEveryPanel) {
     EXPECT_FALSE(HighlightController::isOpen());
     EXPECT_TRUE(MenuScreens::showSpotlight && MenuScreens::isSpotlightOpen && MenuScreens::hideSpotlight);
     EXPECT_NE(engine::FindObjectOfType<FlyBox>(), nullptr);
+    ASSERT_NE(ExitController::instance(), nullptr);
+    EXPECT_FALSE(ExitController::isOpen());
+    EXPECT_TRUE(MenuScreens::exitScreen.display && MenuScreens::exitScreen.isOpen && MenuScreens::exitScreen.hide);
+    EXPECT_NE(MainMenuController::instance(), nullptr);
+    EXPECT_TRUE(MenuScreens::setMissionsButtonInteractable);
     EXPECT_NE(engine::FindObjectOfType<BillboardController>(), nullptr);
     World* globe = engine::FindObjectOfType<World>();
     ASSERT_NE(globe, nullptr);

@@ -132,7 +132,8 @@ public:
     void readFields(engine::FieldReader& r) override;
 
     // Replaces the whole player state by a cloud snapshot: every key of the preference store is
-    // deleted and the record's fields are written back; the current race selection returns to
+    // deleted except what the player paid for and the record does not carry (core/PaidForValues.h),
+    // and the record's fields are written back; the current race selection returns to
     // Village, Day, Racing and Oneway. The record is checked whole first against the ranges of its
     // values and the loaded bike and race catalogues; a record that fails is rejected with one
     // log line and nothing changes. Answers whether the state was replaced.

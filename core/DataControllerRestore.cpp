@@ -8,6 +8,7 @@
 
 #include "core/ApplicationData.h"
 #include "core/DataController.h"
+#include "core/PaidForValues.h"
 #include "core/RacingController.h"
 #include "core/SnapshotData.h"
 #include "platform/Log.h"
@@ -144,8 +145,11 @@ bool DataController::LoadGame(const GameSnapshotData& snapshotData) {
         return false;
     }
 
+    // What the player paid for and the record does not carry outlives the wipe.
+    const PaidForValues kept = PaidForValues::take();
     // The store's own keys, the other parts' keys and the protected password alike.
     PlayerKeys::prefs().deleteAll();
+    kept.putBack();
 
     setPlayerName(s.PlayerName);
     setLevel(s.Level);

@@ -2,6 +2,9 @@
 #include "BenchTimes.h"
 #include <benchmark/benchmark.h>
 
+#include "BenchCounters.h"
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +54,7 @@ const PropertyMap& raceParameters() {
 // One LogEvent: the record built and appended to the event-log file. The log is restarted
 // before it reaches its cap, so this is the cost while records wait to be sent.
 void BM_AnalyticsLogEvent(benchmark::State& state) {
+    reportCounters(state, {});
     BenchDir dir;
     startClient(dir.path());
     std::vector<double> micros;
@@ -74,6 +78,7 @@ BENCHMARK(BM_AnalyticsLogEvent);
 
 // The same once the log is full: every 500th event drops the oldest and rewrites the file.
 void BM_AnalyticsLogEventAtCap(benchmark::State& state) {
+    reportCounters(state, {});
     BenchDir dir;
     startClient(dir.path());
     while (Analytics::eventLog().size() < Analytics::kMaxKeptRecords) Analytics::LogEvent("filler", raceParameters());
@@ -94,6 +99,7 @@ BENCHMARK(BM_AnalyticsLogEventAtCap);
 
 // A start-up that reads a full event-log file back (every line checked).
 void BM_AnalyticsLoadFullLog(benchmark::State& state) {
+    reportCounters(state, {});
     BenchDir dir;
     startClient(dir.path());
     while (Analytics::eventLog().size() < Analytics::kMaxKeptRecords - 2) Analytics::LogEvent("filler", raceParameters());

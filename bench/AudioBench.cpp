@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "BenchCounters.h"
+
 #include "core/AudioPool.h"
 #include "platform/Audio.h"
 #include "platform/Engine.h"
@@ -8,6 +10,7 @@
 namespace {
 // One frame with 500 looping sources, each carrying a one-shot now and then.
 void BM_FrameWith500PlayingSources(benchmark::State& state) {
+    reportCounters(state, {});
     engine::Engine::reset();
     std::vector<engine::AudioSource*> sources;
     for (int i = 0; i < 500; ++i) {
@@ -30,6 +33,7 @@ BENCHMARK(BM_FrameWith500PlayingSources)->Unit(benchmark::kMicrosecond);
 
 // A pool request, played or dropped by its interval.
 void BM_PoolRequest(benchmark::State& state) {
+    reportCounters(state, {});
     engine::Engine::reset();
     AudioPool pool;
     pool.name = "Click";

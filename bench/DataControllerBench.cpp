@@ -1,6 +1,8 @@
 #include "BenchDir.h"
 #include <benchmark/benchmark.h>
 
+#include "BenchCounters.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -36,27 +38,32 @@ void keptRead(benchmark::State& state, Read read) {
 }
 
 void BM_KeptCoins(benchmark::State& state) {
+    reportCounters(state, {});
     keptRead(state, [](DataController& d) { return d.coins(); });
 }
 BENCHMARK(BM_KeptCoins);
 
 void BM_KeptQualityLevel(benchmark::State& state) {
+    reportCounters(state, {});
     keptRead(state, [](DataController& d) { return d.qualityLevel(); });
 }
 BENCHMARK(BM_KeptQualityLevel);
 
 void BM_KeptVolumes(benchmark::State& state) {
+    reportCounters(state, {});
     keptRead(state, [](DataController& d) { return d.sfxVolume() + d.musicVolume(); });
 }
 BENCHMARK(BM_KeptVolumes);
 
 void BM_KeptSensitivity(benchmark::State& state) {
+    reportCounters(state, {});
     keptRead(state, [](DataController& d) { return d.sensitivity(); });
 }
 BENCHMARK(BM_KeptSensitivity);
 
 // What most callers write: the look-up of the store object on every read.
 void BM_KeptCoinsThroughInstance(benchmark::State& state) {
+    reportCounters(state, {});
     keptRead(state, [](DataController&) { return DataController::instance()->coins(); });
 }
 BENCHMARK(BM_KeptCoinsThroughInstance);
@@ -139,6 +146,7 @@ int64_t readStartUpValues(DataController& d) {
 }
 
 void BM_OpenPlayedStoreAndReadStartUpValues(benchmark::State& state) {
+    reportCounters(state, {});
     BenchDir dir;
     engine::Clock::fix(1767225600, 3 * 3600);
     {

@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "BenchCounters.h"
+
 #include "platform/Engine.h"
 #include "platform/Object.h"
 #include "platform/Routine.h"
@@ -20,6 +22,7 @@ engine::Routine ticking(int* counter) {
 
 // One frame of a scene with 1,000 active objects that each have a per-frame component.
 void BM_FrameWith1000Objects(benchmark::State& state) {
+    reportCounters(state, {});
     engine::Engine::reset();
     for (int i = 0; i < 1000; ++i) engine::GameObject::create("obj" + std::to_string(i))->AddComponent<Spinner>();
     engine::Engine::step();
@@ -30,6 +33,7 @@ BENCHMARK(BM_FrameWith1000Objects)->Unit(benchmark::kMicrosecond);
 
 // One frame with 1,000 running routines that resume every frame.
 void BM_FrameWith1000Routines(benchmark::State& state) {
+    reportCounters(state, {});
     engine::Engine::reset();
     int counter = 0;
     auto* host = engine::GameObject::create("host")->AddComponent<Spinner>();

@@ -1,5 +1,7 @@
 // Cost of Http::poll() inside a frame: idle, and handing back one finished request.
 #include <benchmark/benchmark.h>
+
+#include "BenchCounters.h"
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -63,6 +65,7 @@ private:
 };
 
 void BM_PollIdle(benchmark::State& state) {
+    reportCounters(state, {});
     Http::shutdown();
     for (auto _ : state) Http::poll();
 }
@@ -70,6 +73,7 @@ BENCHMARK(BM_PollIdle);
 
 // Requests to an unconfigured server end at the next poll: the hand-back path without curl.
 void BM_PollHandsBackOfflineRequest(benchmark::State& state) {
+    reportCounters(state, {});
     Http::shutdown();
     engine::ServerConfig::reset();
     engine::ServerConfig::noteOffline("analyticsServer");  // the once-per-run log line is not what is measured
@@ -89,6 +93,7 @@ BENCHMARK(BM_PollHandsBackOfflineRequest)->UseManualTime();
 // The answer of a real loopback transfer is already in the socket: the measured poll reads it,
 // finishes the request and runs its handler.
 void BM_PollHandsBackFinishedTransfer(benchmark::State& state) {
+    reportCounters(state, {});
     Http::shutdown();
     InlinePeer peer;
     const std::string url = peer.url();
@@ -123,6 +128,7 @@ BENCHMARK(BM_PollHandsBackFinishedTransfer)->UseManualTime();
 
 // A frame while a request waits for its answer: curl checks the socket and finds nothing.
 void BM_PollWaitingForAnswer(benchmark::State& state) {
+    reportCounters(state, {});
     Http::shutdown();
     InlinePeer peer;
     auto r = Http::get(peer.url(), 60.0);

@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "BenchCounters.h"
+
 #include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "platform/Engine.h"
@@ -35,6 +37,7 @@ InGameController* freshHud(int quality) {
 
 // One frame with the HUD rebuilding every text (quality 2 and up).
 void BM_FrameWithHudEveryFrame(benchmark::State& state) {
+    reportCounters(state, {});
     freshHud(3);
     for (auto _ : state) {
         GameController::selfScore += 13;
@@ -46,6 +49,7 @@ BENCHMARK(BM_FrameWithHudEveryFrame)->Unit(benchmark::kMicrosecond);
 
 // A near pass: a ring label set up and its rise started.
 void BM_NearPassText(benchmark::State& state) {
+    reportCounters(state, {});
     InGameController* hud = freshHud(3);
     for (auto _ : state) hud->playNearMissAnimation(1, 300);
     engine::Engine::reset();

@@ -1,7 +1,10 @@
-#include "BenchDir.h"
-#include "BenchTimes.h"
 #include <benchmark/benchmark.h>
 
+#include "BenchCounters.h"
+#include "BenchDir.h"
+#include "BenchTimes.h"
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +25,7 @@ std::string keyName(int i) { return "key." + std::to_string(i); }
 // One committed setInt on a store holding state.range(0) keys; about half of the game's writes
 // replace an existing value, so keys cycle over the existing ones.
 void BM_PrefsCommittedWrite(benchmark::State& state) {
+    reportCounters(state, {});
     BenchDir dir;
     SqlitePreferenceStore store(dir.path());
     const int keys = static_cast<int>(state.range(0));
@@ -45,6 +49,7 @@ void BM_PrefsCommittedWrite(benchmark::State& state) {
 BENCHMARK(BM_PrefsCommittedWrite)->Arg(64)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 void BM_PrefsRead(benchmark::State& state) {
+    reportCounters(state, {});
     BenchDir dir;
     SqlitePreferenceStore store(dir.path());
     for (int i = 0; i < 2000; ++i) store.setInt(keyName(i), i);
@@ -56,6 +61,7 @@ BENCHMARK(BM_PrefsRead)->Unit(benchmark::kMicrosecond);
 // Game start: open a store of 2,000 keys (integrity check included) and read the values the
 // first screen needs, the sealed server password among them. Closing is left out, it happens at exit.
 void BM_PrefsOpenAndReadStartup(benchmark::State& state) {
+    reportCounters(state, {});
     BenchDir dir;
     {
         SqlitePreferenceStore store(dir.path());

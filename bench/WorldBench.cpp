@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "BenchCounters.h"
+
 #include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "platform/Engine.h"
@@ -20,6 +22,7 @@ void freshWorld() {
 
 // Making the City theme: look, glows, locomotives and the whole tile chain, once per race.
 void BM_BuildCityTheme(benchmark::State& state) {
+    reportCounters(state, {});
     freshWorld();
     engine::Resources::loadTemplate("Theme/City");
     for (auto _ : state) {
@@ -35,6 +38,7 @@ BENCHMARK(BM_BuildCityTheme)->Unit(benchmark::kMillisecond);
 
 // A frame with the laid road in the scene: the tiles cost nothing per frame.
 void BM_FrameWithCityTheme(benchmark::State& state) {
+    reportCounters(state, {});
     freshWorld();
     engine::Instantiate("Theme/City");
     engine::Engine::step();

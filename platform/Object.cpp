@@ -1,6 +1,7 @@
 #include "platform/Object.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/Log.h"
 #include "platform/Routine.h"
@@ -11,15 +12,15 @@
 namespace engine {
 
 namespace {
-struct Slot {
-    uint32_t generation = 1;
-    bool used = false;
-};
+// Generations in fixed blocks that are never moved or freed: handles point into them, and objects
+// still alive at exit release their slots after other statics are gone.
 struct SlotTable {
-    std::vector<Slot> slots;
+    static constexpr uint32_t kBlock = 4096;
+    std::vector<uint32_t*> blocks;
+    uint32_t count = 0;
     std::vector<uint32_t> freeList;
+    uint32_t* at(uint32_t slot) { return &blocks[slot / kBlock][slot % kBlock]; }
 };
-// Never destroyed: objects still alive at exit release their slots after other statics are gone.
 SlotTable& slotTable() {
     static SlotTable* t = new SlotTable;
     return *t;
@@ -32,56 +33,96 @@ Object::Object() {
         slot_ = t.freeList.back();
         t.freeList.pop_back();
     } else {
-        slot_ = static_cast<uint32_t>(t.slots.size());
-        t.slots.push_back({});
+        slot_ = t.count++;
+        if (slot_ / SlotTable::kBlock >= t.blocks.size()) {
+            t.blocks.push_back(new uint32_t[SlotTable::kBlock]);
+            std::fill_n(t.blocks.back(), SlotTable::kBlock, 1u);
+        }
     }
-    t.slots[slot_].used = true;
-    generation_ = t.slots[slot_].generation;
+    live_ = t.at(slot_);
+    generation_ = *live_;
 }
 
 Object::~Object() {
-    auto& t = slotTable();
-    t.slots[slot_].used = false;
-    ++t.slots[slot_].generation;
-    t.freeList.push_back(slot_);
+    retireHandles();
+    slotTable().freeList.push_back(slot_);
+}
+
+void Object::retireHandles() {
+    if (*live_ == generation_) ++*live_;
 }
 
 bool Object::alive(uint32_t slot, uint32_t generation) {
     auto& t = slotTable();
-    return slot < t.slots.size() && t.slots[slot].used && t.slots[slot].generation == generation;
+    return slot < t.count && *t.at(slot) == generation;
 }
 
 // ---- Transform
 
 Transform* Transform::parent() const { return owner_->parent() ? &owner_->parent()->transform() : nullptr; }
 
+namespace {
+uint64_t nextTransformVersion = 1;
+
+template <typename T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
+
+void Transform::refreshWorld() const {
+    const Transform* p = parent();
+    if (p) p->refreshWorld();
+    if (version_ != 0 && madeFromParent_ == p && (!p || madeFromParentVersion_ == p->version_) &&
+        sameBits(madeFromPosition_, localPosition) && sameBits(madeFromRotation_, localRotation) &&
+        sameBits(madeFromScale_, localScale))
+        return;
+    if (p) {
+        worldRotation_ = p->worldRotation_ * localRotation;
+        worldScale_ = Vector3::Scale(p->worldScale_, localScale);
+        worldPosition_ = p->worldRotation_ * Vector3::Scale(p->worldScale_, localPosition) + p->worldPosition_;
+    } else {
+        worldRotation_ = localRotation;
+        worldScale_ = localScale;
+        worldPosition_ = localPosition;
+    }
+    madeFromPosition_ = localPosition;
+    madeFromRotation_ = localRotation;
+    madeFromScale_ = localScale;
+    madeFromParent_ = p;
+    madeFromParentVersion_ = p ? p->version_ : 0;
+    version_ = nextTransformVersion++;
+}
+
 Vector3 Transform::position() const {
-    Transform* p = parent();
-    return p ? p->TransformPoint(localPosition) : localPosition;
+    refreshWorld();
+    return worldPosition_;
 }
 void Transform::setPosition(Vector3 world) {
     Transform* p = parent();
     localPosition = p ? p->InverseTransformPoint(world) : world;
 }
 Quaternion Transform::rotation() const {
-    Transform* p = parent();
-    return p ? p->rotation() * localRotation : localRotation;
+    refreshWorld();
+    return worldRotation_;
 }
 void Transform::setRotation(Quaternion world) {
     Transform* p = parent();
     localRotation = p ? p->rotation().inverse() * world : world;
 }
 Vector3 Transform::lossyScale() const {
-    Transform* p = parent();
-    return p ? Vector3::Scale(p->lossyScale(), localScale) : localScale;
+    refreshWorld();
+    return worldScale_;
 }
 Vector3 Transform::TransformPoint(Vector3 local) const {
-    Vector3 v = rotation() * Vector3::Scale(lossyScale(), local);
-    return v + position();
+    refreshWorld();
+    Vector3 v = worldRotation_ * Vector3::Scale(worldScale_, local);
+    return v + worldPosition_;
 }
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
-    Vector3 d = rotation().inverse() * (world - position());
-    Vector3 s = lossyScale();
+    refreshWorld();
+    Vector3 d = worldRotation_.inverse() * (world - worldPosition_);
+    Vector3 s = worldScale_;
     return {s.x != 0 ? d.x / s.x : 0, s.y != 0 ? d.y / s.y : 0, s.z != 0 ? d.z / s.z : 0};
 }
 
@@ -347,7 +388,7 @@ std::vector<GameObject*> GameObject::findChildrenWithTag(const std::string& t) c
 // ---- Component
 
 Component::Component() = default;
-Component::~Component() = default;
+Component::~Component() { World::forgetPasses(this); }
 
 Transform& Component::transform() const { return gameObject_->transform(); }
 const std::string& Component::name() const { return gameObject_->name; }
@@ -396,6 +437,8 @@ void Destroy(Component* c) {
     c->stopAllRoutines();
     c->cancelInvoke();
     c->destroyPending_ = true;
+    c->retireHandles();
+    World::refreshPasses(c);
     World::get().componentDestroyQueue.push_back(c);
 }
 

@@ -16,7 +16,9 @@ class FieldReader;
 struct SourceNode;
 
 // Base of everything that lives in a scene. Each object owns a slot in a table with a
-// generation, so a handle can tell that its object is gone without touching freed memory.
+// generation, so a handle can tell that its object is gone without touching freed memory. The
+// slot's generation moves on when the object is marked for destruction and again when it is
+// freed; slots never move, so a handle checks its object with one read.
 class Object {
 public:
     Object();
@@ -26,11 +28,18 @@ public:
 
     uint32_t handleSlot() const { return slot_; }
     uint32_t handleGeneration() const { return generation_; }
+    const uint32_t* liveGeneration() const { return live_; }
+    // False once the object is freed or marked for destruction.
     static bool alive(uint32_t slot, uint32_t generation);
+
+protected:
+    // Every handle to the object reads as none from now on.
+    void retireHandles();
 
 private:
     uint32_t slot_;
     uint32_t generation_;
+    uint32_t* live_;
 };
 
 // A reference that reads as none once its object is destroyed (or marked for destruction).
@@ -45,9 +54,9 @@ public:
 
     void reset(T* p = nullptr) {
         ptr_ = p;
-        if (p) { slot_ = p->handleSlot(); gen_ = p->handleGeneration(); }
+        if (p) { live_ = p->liveGeneration(); gen_ = p->handleGeneration(); }
     }
-    T* get() const { return (ptr_ && Object::alive(slot_, gen_) && !pendingDestroy()) ? ptr_ : nullptr; }
+    T* get() const { return (ptr_ && *live_ == gen_) ? ptr_ : nullptr; }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
@@ -55,9 +64,8 @@ public:
     bool operator==(const T* p) const { return get() == p; }
 
 private:
-    bool pendingDestroy() const;
     T* ptr_ = nullptr;
-    uint32_t slot_ = 0;
+    const uint32_t* live_ = nullptr;
     uint32_t gen_ = 0;
 };
 
@@ -102,7 +110,20 @@ public:
     void SetParent(Transform* parent, bool worldPositionStays = true);
 
 private:
+    // The world values, kept with the local values and the parent's version they were made from:
+    // a change to either makes them stale, and they are made again on the next read.
+    void refreshWorld() const;
+
     GameObject* owner_;
+    mutable Vector3 worldPosition_{};
+    mutable Quaternion worldRotation_{};
+    mutable Vector3 worldScale_{1, 1, 1};
+    mutable Vector3 madeFromPosition_{};
+    mutable Quaternion madeFromRotation_{};
+    mutable Vector3 madeFromScale_{};
+    mutable const Transform* madeFromParent_ = nullptr;
+    mutable uint64_t madeFromParentVersion_ = 0;
+    mutable uint64_t version_ = 0;  // 0: never made
 };
 
 class GameObject final : public Object {
@@ -138,12 +159,7 @@ public:
     const std::string& sceneName() const;
 
     template <typename T, typename... A>
-    T* AddComponent(A&&... args) {
-        auto c = std::make_unique<T>(std::forward<A>(args)...);
-        T* raw = c.get();
-        attachComponent(std::move(c));
-        return raw;
-    }
+    T* AddComponent(A&&... args);
     Component* addComponentByType(const std::string& typeName);
     // Used by the scene builder: attach without waking, adopt a built child.
     void AddComponentRaw(std::unique_ptr<Component> c);
@@ -207,6 +223,7 @@ private:
 
 class RoutineHandle;
 class Routine;
+class PassList;
 
 class Component : public Object {
 public:
@@ -255,6 +272,12 @@ public:
     template <typename T>
     T* GetComponent() const { return gameObject_ ? gameObject_->GetComponent<T>() : nullptr; }
 
+    // Which of start, update and lateUpdate a component type has of its own; the frame calls
+    // a component only in the passes it has. A type that cannot be told counts as having all.
+    enum Pass : uint8_t { kStart = 1, kUpdate = 2, kLateUpdate = 4, kAllPasses = 7 };
+    template <typename T>
+    static constexpr uint8_t passesOf();
+
 protected:
     // Around a re-parenting that keeps the object's place: a component that places its object
     // itself (a rect keeps its screen point) notes the place first and answers true after,
@@ -265,6 +288,7 @@ protected:
 private:
     friend class GameObject;
     friend class World;
+    friend class PassList;
     friend class ComponentRegistry;
     friend void Destroy(Component* c);
     GameObject* gameObject_ = nullptr;
@@ -274,8 +298,43 @@ private:
     bool live_ = false;  // onEnable called and no onDisable since
     bool started_ = false;
     bool destroyPending_ = false;
+    uint8_t passes_ = kAllPasses;
+    uint8_t listed_ = 0;  // the pass lists it is in
+    bool queuedToStart_ = false;
+    uint64_t order_ = 0;  // creation order once registered with the world; 0 before
     std::vector<std::pair<std::string, std::function<void(const std::string&)>>> messages_;
 };
+
+namespace detail {
+// True unless T's own `name` is found to be Component's: an override, or one that cannot be taken.
+#define VANTORIA_OWN_PASS(name)                                                                   \
+    template <typename T>                                                                          \
+    constexpr bool own_##name() {                                                                  \
+        if constexpr (requires { &T::name; })                                                      \
+            return !std::is_same_v<decltype(&T::name), void (Component::*)()>;                     \
+        else                                                                                       \
+            return true;                                                                           \
+    }
+VANTORIA_OWN_PASS(start)
+VANTORIA_OWN_PASS(update)
+VANTORIA_OWN_PASS(lateUpdate)
+#undef VANTORIA_OWN_PASS
+}  // namespace detail
+
+template <typename T>
+constexpr uint8_t Component::passesOf() {
+    return static_cast<uint8_t>((detail::own_start<T>() ? kStart : 0) | (detail::own_update<T>() ? kUpdate : 0) |
+                                (detail::own_lateUpdate<T>() ? kLateUpdate : 0));
+}
+
+template <typename T, typename... A>
+T* GameObject::AddComponent(A&&... args) {
+    auto c = std::make_unique<T>(std::forward<A>(args)...);
+    T* raw = c.get();
+    static_cast<Component*>(raw)->passes_ = Component::passesOf<T>();
+    attachComponent(std::move(c));
+    return raw;
+}
 
 // Marks for destruction at the end of the frame; handles read as none at once.
 void Destroy(GameObject* obj);
@@ -315,10 +374,5 @@ public:
 private:
     Handle<T> handle_;
 };
-
-template <typename T>
-bool Handle<T>::pendingDestroy() const {
-    return ptr_->isDestroyed();
-}
 
 }  // namespace engine

@@ -26,7 +26,11 @@ public:
 
     template <typename T>
     static bool add(const std::string& name) {
-        return addFactory(name, typeid(T), [] { return std::unique_ptr<Component>(new T()); });
+        return addFactory(name, typeid(T), [] {
+            auto c = std::unique_ptr<Component>(new T());
+            c->passes_ = Component::passesOf<T>();
+            return c;
+        });
     }
     static bool addFactory(const std::string& name, std::type_index type, Factory f);
     static std::unique_ptr<Component> create(const std::string& name);

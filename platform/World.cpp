@@ -36,11 +36,81 @@ std::unique_ptr<GameObject> World::takeRoot(GameObject* obj) {
     return nullptr;
 }
 
-void World::registerComponent(Component* c) { components.emplace_back(c); }
+void PassList::insert(Component* c) {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), c->order_,
+                               [](const Entry& e, uint64_t order) { return e.order < order; });
+    if (it != entries_.end() && it->order == c->order_) {
+        it->component = c;  // its own hole
+        --holes_;
+        return;
+    }
+    const size_t at = static_cast<size_t>(it - entries_.begin());
+    entries_.insert(it, {c->order_, c});
+    if (running_ && at <= cursor_) ++cursor_;
+}
+
+void PassList::remove(Component* c) {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), c->order_,
+                               [](const Entry& e, uint64_t order) { return e.order < order; });
+    if (it == entries_.end() || it->component != c) return;
+    it->component = nullptr;
+    ++holes_;
+    if (!running_ && holes_ > 32 && holes_ * 4 > entries_.size()) compact();
+}
+
+void PassList::compact() {
+    if (holes_ == 0) return;
+    std::erase_if(entries_, [](const Entry& e) { return e.component == nullptr; });
+    holes_ = 0;
+}
+
+void PassList::clear() {
+    entries_.clear();
+    holes_ = 0;
+}
+
+void World::registerComponent(Component* c) {
+    components.emplace_back(c);
+    if (c->order_ == 0) c->order_ = nextOrder++;
+}
+
+void World::refreshPasses(Component* c) {
+    if (c->order_ == 0) return;
+    World& w = get();
+    const bool callable = c->live_ && !c->destroyPending_;
+    if (callable && !c->started_ && !c->queuedToStart_ && c->passes_ != 0) {
+        c->queuedToStart_ = true;
+        w.startQueue.push_back({c->order_, Handle<Component>(c)});
+        std::push_heap(w.startQueue.begin(), w.startQueue.end(),
+                       [](const PendingStart& a, const PendingStart& b) { return a.order > b.order; });
+    }
+    const auto place = [c](PassList& list, uint8_t pass, bool wanted) {
+        if (wanted == ((c->listed_ & pass) != 0)) return;
+        if (wanted) {
+            list.insert(c);
+            c->listed_ |= pass;
+        } else {
+            list.remove(c);
+            c->listed_ &= static_cast<uint8_t>(~pass);
+        }
+    };
+    const bool running = callable && c->started_;
+    place(w.updates, Component::kUpdate, running && (c->passes_ & Component::kUpdate));
+    place(w.lateUpdates, Component::kLateUpdate, running && (c->passes_ & Component::kLateUpdate));
+}
+
+void World::forgetPasses(Component* c) {
+    if (c->listed_ == 0) return;
+    World& w = get();
+    if (c->listed_ & Component::kUpdate) w.updates.remove(c);
+    if (c->listed_ & Component::kLateUpdate) w.lateUpdates.remove(c);
+    c->listed_ = 0;
+}
 
 void World::setComponentLive(Component* c, bool live) {
     if (c->live_ == live) return;
     c->live_ = live;
+    refreshPasses(c);
     if (live) c->onEnable();
     else c->onDisable();
 }
@@ -66,7 +136,12 @@ void World::activateTree(GameObject* obj) {
 
 void World::markDestroyed(GameObject* obj) {
     obj->destroyPending_ = true;
-    for (auto& c : obj->components_) c->destroyPending_ = true;
+    obj->retireHandles();
+    for (auto& c : obj->components_) {
+        c->destroyPending_ = true;
+        c->retireHandles();
+        refreshPasses(c.get());
+    }
     for (auto& ch : obj->children_) markDestroyed(ch.get());
 }
 
@@ -86,31 +161,41 @@ void World::runDestroyCallbacks(GameObject* obj) {
 }
 
 void World::runStarts() {
-    // Starts may create more components; those that are live start in this same pass.
-    for (size_t i = 0; i < components.size(); ++i) {
-        Component* c = components[i].get();
-        if (!c || c->started_ || !c->live_ || c->destroyPending_) continue;
+    // In creation order. Starts may create more components or wake others: those created after
+    // the one starting now start in this same pass, earlier ones on the next frame.
+    const auto later = [](const PendingStart& a, const PendingStart& b) { return a.order > b.order; };
+    std::vector<PendingStart> nextFrame;
+    uint64_t reached = 0;
+    while (!startQueue.empty()) {
+        std::pop_heap(startQueue.begin(), startQueue.end(), later);
+        PendingStart next = std::move(startQueue.back());
+        startQueue.pop_back();
+        if (next.order < reached) {
+            nextFrame.push_back(std::move(next));
+            continue;
+        }
+        reached = next.order;
+        Component* c = next.component.get();
+        if (!c) continue;
+        c->queuedToStart_ = false;
+        if (c->started_ || !c->live_ || c->destroyPending_) continue;
         c->started_ = true;
+        refreshPasses(c);
         c->start();
+    }
+    for (auto& p : nextFrame) {
+        startQueue.push_back(std::move(p));
+        std::push_heap(startQueue.begin(), startQueue.end(), later);
     }
 }
 
+// Components started during the frame's start pass are in these lists; none start later in the frame.
 void World::runUpdates() {
-    // Components added during the pass wait for the next frame; the list may also shrink if a
-    // scene is replaced at once from inside an update.
-    size_t n = components.size();
-    for (size_t i = 0; i < n && i < components.size(); ++i) {
-        Component* c = components[i].get();
-        if (c && c->live_ && c->started_) c->update();
-    }
+    updates.run([](Component* c) { c->update(); });
 }
 
 void World::runLateUpdates() {
-    size_t n = components.size();
-    for (size_t i = 0; i < n && i < components.size(); ++i) {
-        Component* c = components[i].get();
-        if (c && c->live_ && c->started_) c->lateUpdate();
-    }
+    lateUpdates.run([](Component* c) { c->lateUpdate(); });
 }
 
 void World::destroyNow(GameObject* obj) {
@@ -179,6 +264,9 @@ void World::clearAll() {
         s->roots.clear();
     }
     components.clear();
+    startQueue.clear();
+    updates.clear();
+    lateUpdates.clear();
     destroyQueue.clear();
     componentDestroyQueue.clear();
     delayedDestroys.clear();

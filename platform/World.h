@@ -7,6 +7,36 @@
 
 namespace engine {
 
+// Components of one per-frame pass in creation order. Leaving it during a pass leaves a hole that is
+// closed after the pass; one that joins during a pass is called in it when it comes after the
+// component being called.
+class PassList {
+public:
+    void insert(Component* c);
+    void remove(Component* c);
+    template <typename F>
+    void run(F&& call) {
+        running_ = true;
+        for (cursor_ = 0; cursor_ < entries_.size(); ++cursor_)
+            if (Component* c = entries_[cursor_].component) call(c);
+        running_ = false;
+        compact();
+    }
+    size_t size() const { return entries_.size() - holes_; }
+    void clear();
+
+private:
+    struct Entry {
+        uint64_t order;
+        Component* component;
+    };
+    void compact();
+    std::vector<Entry> entries_;
+    size_t cursor_ = 0;
+    size_t holes_ = 0;
+    bool running_ = false;
+};
+
 // The loaded scenes and the bookkeeping the frame loop needs. Internal to the engine layer.
 class World {
 public:
@@ -32,6 +62,17 @@ public:
     std::vector<DelayedDestroy> delayedDestroys;
     bool componentsDirty = false;
 
+    // What each pass calls: the components still to start (by creation order), and the started,
+    // live ones that have an update or a late update of their own.
+    struct PendingStart {
+        uint64_t order;
+        Handle<Component> component;
+    };
+    std::vector<PendingStart> startQueue;  // a heap, earliest created on top
+    PassList updates;
+    PassList lateUpdates;
+    uint64_t nextOrder = 1;
+
     void addRoot(std::unique_ptr<GameObject> obj, bool survivor = false);
     std::unique_ptr<GameObject> takeRoot(GameObject* obj);
     void registerComponent(Component* c);
@@ -48,6 +89,9 @@ public:
     static void runDestroyCallbacks(GameObject* obj);
     static void setComponentLive(Component* c, bool live);
     static void setConstructing(GameObject* obj, bool constructing);
+    // Puts a component in or takes it out of the pass lists its state calls for.
+    static void refreshPasses(Component* c);
+    static void forgetPasses(Component* c);
 };
 
 }  // namespace engine

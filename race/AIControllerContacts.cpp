@@ -67,14 +67,17 @@ bool AIController::crashedStep(float dt) {
             currentBlinkDuration = 0;
         }
         currentBlinkDuration += dt;
+        const bool blinkEnds = totalBlinkDuration < invulnerableDuration && totalBlinkDuration + dt >= invulnerableDuration;
         totalBlinkDuration += dt;
         if (totalBlinkDuration >= invulnerableDuration) {
             CarController* car = bike();
             if (!online()) {
                 if (TrafficController* traffic = trafficController.get()) traffic->makeReusable(this);
                 // The pool reset above already ended an open contact.
-            } else if (lastCollision != CollisionType::NONE && car && reports.colliderExit) {
-                reports.colliderExit(*car);
+            } else if (blinkEnds && lastCollision != CollisionType::NONE) {
+                // Online the wreck stays on the road; its open contact ends once, when the blinking is over.
+                lastCollision = CollisionType::NONE;
+                if (car && reports.colliderExit) reports.colliderExit(*car);
             }
         }
         return true;

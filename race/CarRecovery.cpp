@@ -86,10 +86,11 @@ void CarController::makeVulnerable() {
 
 void CarController::blinkStep(float dt) {
     if (currentBlinkDuration > singleblinkDuration) {
-        // The rider's meshes flicker with the bike once the rider has its own renderers.
         for (auto& h : renderers)
             if (engine::MeshRenderer* r = h.get()) r->setEnabled(!r->enabled());
-        if (auto* rider = riderController.get()) rider->ToggleRenderers();
+        // The opponent's rider stays whole while its bike flickers.
+        if (carType == CarType::PLAYER)
+            if (auto* rider = riderController.get()) rider->ToggleRenderers();
         currentBlinkDuration = 0;
     }
     currentBlinkDuration += dt;

@@ -1,4 +1,5 @@
 #include <string>
+#include <type_traits>
 
 #include "core/ApplicationData.h"
 #include "core/DataController.h"
@@ -43,6 +44,14 @@ void swapToOpponent(engine::Material& m) {
     if (engine::Shader* s = engine::Shader::Find(name)) m.setShader(s);
 }
 
+// Outside text goes to the log short and printable.
+std::string shownText(const std::string& text) {
+    constexpr size_t kShown = 40;
+    std::string out = "'";
+    for (char c : text.substr(0, kShown)) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+    return out + (text.size() > kShown ? "...'" : "'");
+}
+
 void setShaderByName(engine::Material& m, const std::string& name) {
     if (engine::Shader* s = engine::Shader::Find(name)) m.setShader(s);
 }
@@ -78,20 +87,36 @@ void CarController::SetCarProperties(CarController* car) {
 
 CarController* CarController::InstantiateOpponent(const std::string& carModel, int32_t colorIndex, int32_t decalIndex,
                                                   int32_t tireIndex) {
-    auto tmpl = engine::Resources::loadTemplate("Cars/" + carModel);
+    // The model comes from the other player's data: it names a bike of the catalogue, never a path.
+    CarData* record = ApplicationData::getCarWithModel(carModel);
+    if (!record) return nullptr;
+    if (record->model != carModel)
+        engine::Debug::LogWarning("Opponent bike " + shownText(carModel) + " is not in the bike catalogue; the opponent rides '" +
+                                  record->model + "'");
+    auto tmpl = engine::Resources::loadTemplate("Cars/" + record->model);
     if (!tmpl) return nullptr;
     CarController* car = createBike(engine::Instantiate(*tmpl), tmpl->path);
     if (!car) return nullptr;
     car->carType = CarType::OPPONENT;
     car->prepareForGame();
-    if (CarData* record = car->carData()) {
-        auto pick = [](const auto& items, int32_t i) { return i >= 0 && static_cast<size_t>(i) < items.size() ? &items[i] : nullptr; };
-        const CarColor* c = pick(record->availableColors, colorIndex);
-        const CarDecal* d = pick(record->availableDecals, decalIndex);
-        const CarTire* t = pick(record->availableTires, tireIndex);
-        if (c && d && t) car->SetOpponentShaders(*c, *d, *t);
-        else engine::Debug::LogWarning("Opponent bike '" + carModel + "' has no item at the match's indices");
-    }
+    if (CarData* own = car->carData()) record = own;
+    // An item outside the bike's lists is its first one, so the opponent is still drawn see-through.
+    bool outside = false;
+    auto pick = [&outside](const auto& items, int32_t i) -> const auto& {
+        using Item = std::decay_t<decltype(items.front())>;
+        static const Item none{};
+        if (i >= 0 && static_cast<size_t>(i) < items.size()) return items[static_cast<size_t>(i)];
+        outside = true;
+        return items.empty() ? none : items.front();
+    };
+    const CarColor& color = pick(record->availableColors, colorIndex);
+    const CarDecal& decal = pick(record->availableDecals, decalIndex);
+    const CarTire& tire = pick(record->availableTires, tireIndex);
+    if (outside)
+        engine::Debug::LogWarning("Opponent bike '" + record->model + "' has no item at paint " + std::to_string(colorIndex) +
+                                  ", decal " + std::to_string(decalIndex) + " or tyre " + std::to_string(tireIndex) +
+                                  "; its first items are used");
+    car->SetOpponentShaders(color, decal, tire);
     return car;
 }
 

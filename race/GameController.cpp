@@ -55,6 +55,7 @@ engine::GameObject* createOptional(const std::string& path) {
 void GameController::resetStatics() {
     for (auto* e : {&gamePaused, &gameResumed, &gameStarted, &gameEnded, &gameRestarted}) e->clear();
     gameStatus_ = GameStatus::INGAME;
+    nitroLetGoWhileStopped_ = frontLiftLetGoWhileStopped_ = false;
     gameStartTime = timePaused = selfScore = opponentScore = 0;
     selfScoreMultiplier = opponentScoreMultiplier = maxScoreMultiplier = 1;
     lastSelfNearPassTime = lastOpponentNearPassTime = currentHighSpeedDuration = currentOppositeLaneDuration = 0;
@@ -319,6 +320,13 @@ void GameController::resetProperties() {
     ticketContinueCount = 0;
     multiplayerSelfFinishTime = 0;
     multiplayerOpponentFinishTime = 0;
+    // The opponent's replay and the online clocks belong to one match.
+    multiplayerRealFinishTime = 0;
+    nextIngameData.reset();
+    opponentScore = 0;
+    opponentScoreMultiplier = 1;
+    lastOpponentNearPassTime = 0;
+    timePaused = 0;
     eliminatedPolice = 0;
     elapsedTimeFromStartGame = 0;
     nearPassBusCount = 0;
@@ -332,6 +340,8 @@ void GameController::resetProperties() {
     isNitroDown = false;
     isNitroActive = false;
     isfrontLiftDown = false;
+    nitroLetGoWhileStopped_ = false;
+    frontLiftLetGoWhileStopped_ = false;
 
     RaceData* race = currentRace();
     if (ApplicationData::currentGameType == GameType::Racing && race && race->raceMode == RaceMode::NoNitro) {
@@ -391,6 +401,8 @@ void GameController::screenTimerEnded() {
         RaceHooks::displayControlsTutorial();
     GameStatus was = gameStatus();
     setGameStatus(GameStatus::INGAME);
+    if (nitroLetGoWhileStopped_) nitroReleased();
+    if (frontLiftLetGoWhileStopped_) frontLiftReleased();
     if (was == GameStatus::PAUSED) gameResumed.raise();
     else gameStarted.raise();
 }

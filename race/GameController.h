@@ -238,8 +238,13 @@ private:
     void placeFinishLine();
     float levelLength() const;
     engine::Routine connectionLost();
+    // The restart steps, from the pause panel or from the results screen.
+    void restartRun(bool fromPause);
 
     static inline GameStatus gameStatus_ = GameStatus::INGAME;
+    // A button let go while the race was not running; its release is applied when it runs again.
+    static inline bool nitroLetGoWhileStopped_ = false;
+    static inline bool frontLiftLetGoWhileStopped_ = false;
     static inline engine::InstanceSlot<GameController> _instance;
     // The traffic, theme and weather objects made at set-up; their own controllers take over from these.
     engine::Handle<engine::GameObject> trafficObject_;

@@ -33,20 +33,30 @@ void realignPlayer() {
 
 void GameController::playerContinuesWithTicket(bool isRace) {
     ticketContinueCount += 1;
-    // The count is what limits the offer, so it stands even when a later step fails.
+    // The count is what limits the offer, so it stands even when a later step fails; the tickets
+    // are taken only once the continue or the skip has gone ahead.
     try {
-        DataController* data = DataController::instance();
         if (isRace) {
-            data->setTickets(data->tickets() - 5);
             displayRaceEnd(true);
-            logContinueEvent("levelSkip", "skip_type", "Ticket");
         } else {
-            data->setTickets(data->tickets() - 1);
-            realignPlayer();
-            logContinueEvent("levelContinue", "continue_type", "Ticket");
+            CarController* car = carController.get();
+            if (!car) {
+                engine::Debug::LogError("GameController: no bike to continue with; no tickets were taken");
+                return;
+            }
+            car->realignCar();
         }
     } catch (const std::exception& e) {
-        engine::Debug::LogError(std::string("GameController: continue with tickets stopped: ") + e.what());
+        engine::Debug::LogError(std::string("GameController: continue with tickets stopped, no tickets were taken: ") + e.what());
+        return;
+    }
+    DataController* data = DataController::instance();
+    data->setTickets(data->tickets() - (isRace ? 5 : 1));
+    try {
+        if (isRace) logContinueEvent("levelSkip", "skip_type", "Ticket");
+        else logContinueEvent("levelContinue", "continue_type", "Ticket");
+    } catch (const std::exception& e) {
+        engine::Debug::LogError(std::string("GameController: the continue's analytics event failed: ") + e.what());
     }
 }
 

@@ -69,6 +69,7 @@ void GameController::update() {
 }
 
 void GameController::frontLiftPressed() {
+    frontLiftLetGoWhileStopped_ = false;
     if (!ingame() || bikeNitroStat() <= 0) return;
     isfrontLiftDown = true;
     isfrontLiftActive = true;
@@ -77,7 +78,13 @@ void GameController::frontLiftPressed() {
 }
 
 void GameController::frontLiftReleased() {
-    if (!ingame() || bikeNitroStat() <= 0) return;
+    if (bikeNitroStat() <= 0) return;
+    if (!ingame()) {
+        // Let go during the pause or the countdown: the wheelie ends once the race runs again.
+        frontLiftLetGoWhileStopped_ = isfrontLiftDown;
+        return;
+    }
+    frontLiftLetGoWhileStopped_ = false;
     isfrontLiftDown = false;
     endfrontLift();
 }
@@ -91,6 +98,7 @@ void GameController::endfrontLift() {
 
 void GameController::nitroPressed() {
     isNitroDown = true;
+    nitroLetGoWhileStopped_ = false;
     if (!ingame() || isNitroActive || nitroTimeLeft <= 0) return;
     isNitroUsed = true;
     isNitroActive = true;
@@ -104,7 +112,12 @@ void GameController::nitroPressed() {
 }
 
 void GameController::nitroReleased() {
-    if (!ingame()) return;
+    if (!ingame()) {
+        // Let go during the pause or the countdown: nitro stops once the race runs again.
+        nitroLetGoWhileStopped_ = isNitroDown;
+        return;
+    }
+    nitroLetGoWhileStopped_ = false;
     isNitroDown = false;
     endNitro();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "online/MultiplayerConnection.h"
+#include "platform/Culture.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
@@ -37,6 +38,12 @@ void MultiPlayerTrafficController::start() {
 }
 
 void MultiPlayerTrafficController::layout(int32_t seed, float speed) {
+    // Both riders get the same match values, so both fall back alike; every int is a usable seed.
+    if (!std::isfinite(speed) || speed < 0) {
+        engine::Debug::LogWarning("MultiPlayerTrafficController: match speed " + engine::Culture::number(speed) +
+                                  " is no traffic speed; the traffic is laid out standing still");
+        speed = 0;
+    }
     const engine::RandomGenerator::State before = engine::Random::state();
     engine::Random::InitState(static_cast<uint32_t>(seed));
     speedSetting_ = speed;
@@ -45,6 +52,11 @@ void MultiPlayerTrafficController::layout(int32_t seed, float speed) {
     totalLength = laneLengths[static_cast<size_t>(longestLengthLane())];
     engine::Random::setState(before);
     globalSpeed = speed * 50;
+    if (speed > 0 && (!std::isfinite(totalLength) || !std::isfinite(globalSpeed))) {
+        engine::Debug::LogWarning("MultiPlayerTrafficController: match speed " + engine::Culture::number(speed) +
+                                  " is too large to lay out; the traffic is laid out standing still");
+        layout(seed, 0);
+    }
 }
 
 void MultiPlayerTrafficController::loadAICars() {
@@ -105,7 +117,10 @@ int32_t MultiPlayerTrafficController::longestLengthLane() const {
 }
 
 float MultiPlayerTrafficController::sinPosition(const AIController* ai) const {
-    const float t = GameController::gameTime();
+    return sinPosition(ai, GameController::gameTime());
+}
+
+float MultiPlayerTrafficController::sinPosition(const AIController* ai, float t) const {
     const float span = ai->multiplayerPositionMax - ai->multiplayerPositionMin;
     return ai->multiplayerPositionMin + (std::sin((t + ai->multiplayerSinOffset) * 0.1f) + 1) / 2 * span;
 }
@@ -115,14 +130,15 @@ void MultiPlayerTrafficController::update() { positions(); }
 void MultiPlayerTrafficController::positions() {
     if (totalLength <= 0) return;
     const float dt = engine::Time::deltaTime();
-    const float base = GameController::gameTime() * globalSpeed + levelOffset;
+    const float t = GameController::gameTime();
+    const float base = t * globalSpeed + levelOffset;
     const CarController* car = carController.get();
     const float anchor = (car ? car->getPosition().z : 0.0f) - 120;
     for (const auto& h : aiControllers) {
         AIController* ai = h.get();
         if (!ai) continue;
-        const float oldZ = ai->transform().position().z;
-        const float p = base + sinPosition(ai);
+        const float drift = sinPosition(ai, t);
+        const float p = base + drift;
         const int32_t k = static_cast<int32_t>(std::ceil((anchor - p) / totalLength));
         const int32_t oldK = ai->multiplayerOffset;
         ai->multiplayerOffset = k;
@@ -136,8 +152,9 @@ void MultiPlayerTrafficController::positions() {
         }
         const float z = p + static_cast<float>(k) * totalLength;
         ai->transform().setPosition({x + ai->multiplayerXOffset, 0, z});
-        // A frame without time (paused) keeps the last speed rather than dividing by zero.
-        if (dt > 0) ai->speed = (z - oldZ) / dt / 0.52f;
+        // The speed is the motion along the slot over the frame: the jumps to another lap and the
+        // world wrap move the vehicle without driving it. A frame without time keeps the last speed.
+        if (dt > 0) ai->speed = (globalSpeed * dt + drift - sinPosition(ai, t - dt)) / dt / 0.52f;
     }
 }
 
@@ -152,6 +169,12 @@ void MultiPlayerTrafficController::moveToStart() {
 
 void MultiPlayerTrafficController::makeReusable(AIController* ai) {
     if (!ai) return;
+    // The refreshed vehicle starts its lap without a contact; one still open ends on the bike too.
+    if (ai->lastCollision != CollisionType::NONE) {
+        ai->lastCollision = CollisionType::NONE;
+        CarController* car = carController.get();
+        if (car && AIController::reports.colliderExit) AIController::reports.colliderExit(*car);
+    }
     ai->setIsCrashed(false);
     ai->multiplayerCrashedOffsets.clear();
     ai->isColliderEnabled = true;

@@ -33,6 +33,8 @@ public:
     int32_t shortestLengthLane() const;
     int32_t longestLengthLane() const;
     float sinPosition(const AIController* ai) const;
+    // The drift at race-clock time t.
+    float sinPosition(const AIController* ai, float t) const;
     void positions();
     // The vehicle with this `multiplayerIndex`, or none for an index outside the layout.
     AIController* aiAt(int32_t index) const;

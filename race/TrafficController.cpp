@@ -200,7 +200,8 @@ void TrafficController::resetTraffic() {
     const float upgradedMaxSpeed = car ? car->cachedCarData().upgradedMaxSpeed : 0.0f;
     DataController* data = DataController::instance();
     if (GameController::customizedGame) {
-        currentSpawnDistance = 200 - data->customizableModeTrafficRate() * 200;
+        // The top of the rate is the densest traffic; a gap of 0 would switch the traffic off.
+        currentSpawnDistance = std::max(densestSpawnDistance, 200 - data->customizableModeTrafficRate() * 200);
         trafficSpeed = Mathf::Clamp(upgradedMaxSpeed / 450 * 2 * data->customizableModeTrafficSpeed(), 0.1f, 2.0f);
         trafficMobility = data->customizableModeTrafficMobility();
         if (trafficMobility > 0.5f) maxSportAICount = Mathf::RoundToInt(trafficMobility * 5);
@@ -270,7 +271,7 @@ void TrafficController::resetTraffic() {
 engine::Routine TrafficController::increaseMaxAICount() {
     while (true) {
         co_await engine::WaitForSeconds{1};
-        currentSpawnDistance = std::max(40.0f, currentSpawnDistance - 1);
+        currentSpawnDistance = std::max(densestSpawnDistance, currentSpawnDistance - 1);
     }
 }
 

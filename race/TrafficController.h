@@ -22,6 +22,8 @@ struct RaceData;
 class TrafficController : public engine::Component {
 public:
     static constexpr float spawnDistance = 200;
+    // The densest traffic: the gap the ramps tighten to and the custom race's top traffic rate.
+    static constexpr float densestSpawnDistance = 40;
     static constexpr float backSpawnDistance = -100;
     static constexpr float frontSpawnDistance = 300;
 

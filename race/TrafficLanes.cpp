@@ -43,7 +43,8 @@ bool TrafficController::getNextCar(AIController* thisCar, float& positionZ, floa
         }
     }
     if (!nearest) return false;
-    positionZ = liveZ(nearest) - nearest->halfLength;
+    // The near end of the vehicle ahead: its back for a same-direction asker, its front for an oncoming one.
+    positionZ = thisCar->isSameDirection ? liveZ(nearest) - nearest->halfLength : liveZ(nearest) + nearest->halfLength;
     speed = nearest->speed;
     isPolice = nearest->type == AIType::POLICE;
     return true;

@@ -494,6 +494,8 @@ void GameOverController::hideGameOverScreen() {
 void GameOverController::checkLv() {
     const int32_t level = DataController::instance()->playerLevel();
     if (static_cast<int32_t>(lv) != level) OrvelSDK::commonLog("account_lv_" + std::to_string(level), "");
+    // Reported once: a later results screen of the same scene compares with this level.
+    lv = static_cast<float>(level);
 }
 
 void GameOverController::watchRewardedVideo() {

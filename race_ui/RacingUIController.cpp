@@ -376,6 +376,8 @@ void RacingUIController::resetRace() {
 void RacingUIController::lateUpdate() {
     UpdateRacerCursors();
     if (GameController::gameStatus() != GameStatus::INGAME) return;
+    // Once the player's race has ended the clocks stand, also while the skip offer keeps the race running.
+    if (racerCursors.empty() || racerCursors.front().raceEnded) return;
     const float dt = engine::Time::deltaTime();
     if (currentRace.raceMode == RaceMode::Elimination || currentRace.raceMode == RaceMode::Timed) runRaceClock(dt);
     if (currentRace.bonusType == RaceBonusType::WhenFinishInTime && GameController::gameStatus() == GameStatus::INGAME)

@@ -1,7 +1,5 @@
 #include "services/AdVedioCallBack.h"
 
-#include <exception>
-
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/PublisherKit.h"
@@ -43,12 +41,8 @@ void AdVedioCallBack::awake() {
         engine::Destroy(gameObject());
         return;
     }
-    // A kit failure must not keep the receiver from being kept, or every later answer is lost.
-    try {
-        OrvelSDK::initSdk();
-    } catch (const std::exception& e) {
-        engine::Debug::LogError(std::string("AdVedioCallBack: the publisher kit failed to start: ") + e.what());
-    }
+    // A kit that fails to start is logged by the bridge; the receiver is kept all the same.
+    OrvelSDK::initSdk();
     _instance.reset(this);
     engine::DontDestroyOnLoad(gameObject());
     onMessage(engine::PublisherKit::kResultMethod, [this](const std::string& text) { handleResult(text); });
@@ -70,6 +64,8 @@ void AdVedioCallBack::handleResult(const std::string& result) {
     if (failed) {
         if (!AdTrue.empty()) AdTrue.raise(playADSucced_);
         engine::Debug::LogError("广告" + id + "播放失败！！！！");
+        // A failed video is over as well.
+        playADSucced_ = false;
     }
     if (result == "1" || closed || failed) return;
     if (namesAVideo(result)) engine::Debug::Log("AdVedioCallBack: result for another video ignored: " + shown(result));

@@ -7,8 +7,9 @@
 
 // Receives the publisher kit's rewarded-video answers as the text message "handleResult" to the
 // scene object "AdVedioCallBack". "1" marks the reward point; "2_" + ADid ends the video and
-// calls AdTrue with whether the reward point came; "0_" + ADid reports a failure and calls AdTrue
-// with the mark as it stands. Answers naming another video are ignored. Waking starts the kit.
+// calls AdTrue with whether the reward point came; "0_" + ADid reports a failure, calls AdTrue
+// with the mark as it stands and ends the video. Answers naming another video are ignored.
+// Waking starts the kit.
 // One per run: it survives scene loads and a later copy removes itself when it wakes.
 class AdVedioCallBack final : public engine::Component {
 public:
@@ -16,9 +17,13 @@ public:
 
     engine::Event<bool> AdTrue;
 
-    // The AD id of the video last asked for, set by the asking screen.
+    // The AD id of the video last asked for, set by the asking screen. A new video starts without
+    // a reward point: one left from an earlier video must not pay this one.
     int32_t ADid() const { return adId_; }
-    void setADid(int32_t id) { adId_ = id; }
+    void setADid(int32_t id) {
+        adId_ = id;
+        playADSucced_ = false;
+    }
     bool playADSucced() const { return playADSucced_; }
 
     // The receiver, stored when it wakes; none before.

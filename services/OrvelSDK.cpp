@@ -38,21 +38,44 @@ AndroidClass* kitClass() {
     return s.adClass.get();
 }
 
+// An error raised on the Android side stays here: it is logged and the operation answers its default.
+void kitFailed(const std::string& operation, const engine::AndroidCallError& e) {
+    engine::Debug::LogError("OrvelSDK: " + operation + " failed on the Android side: " + e.what());
+}
+
 void call(const std::string& line, const char* method, std::vector<AndroidArg> args = {}) {
     engine::Debug::LogError(line);
-    if (AndroidClass* c = kitClass()) c->CallStatic(method, std::move(args));
+    AndroidClass* c = kitClass();
+    if (!c) return;
+    try {
+        c->CallStatic(method, std::move(args));
+    } catch (const engine::AndroidCallError& e) {
+        kitFailed(method, e);
+    }
 }
 
 bool callBool(const std::string& line, const char* method) {
     engine::Debug::LogError(line);
     AndroidClass* c = kitClass();
-    return c ? c->CallStaticBool(method) : false;
+    if (!c) return false;
+    try {
+        return c->CallStaticBool(method);
+    } catch (const engine::AndroidCallError& e) {
+        kitFailed(method, e);
+        return false;
+    }
 }
 
 std::string callText(const std::string& line, const char* method, std::vector<AndroidArg> args = {}) {
     engine::Debug::LogError(line);
     AndroidClass* c = kitClass();
-    return c ? c->CallStaticText(method, std::move(args)) : std::string();
+    if (!c) return {};
+    try {
+        return c->CallStaticText(method, std::move(args));
+    } catch (const engine::AndroidCallError& e) {
+        kitFailed(method, e);
+        return {};
+    }
 }
 
 }  // namespace
@@ -67,24 +90,28 @@ void OrvelSDK::initSdk() {
     engine::Debug::LogError("initSdk()");
     if (!onAndroid()) return;
     AndroidClass* kit = kitClass();
-    // Both temporary handles close when this returns, also when a kit call throws.
+    // Both temporary handles close when this returns, also when a kit call fails.
     std::unique_ptr<AndroidClass> player = PublisherKit::openClass(PublisherKit::kPlayerClass);
     if (!player) {
         engine::Debug::LogError("initSdk: the engine's player class is missing; the kit was not started");
         return;
     }
-    const engine::AndroidActivity activity = player->GetStaticActivity(PublisherKit::kActivityField);
-    if (!kit) return;
-    engine::Debug::Log("init ad");
-    kit->CallStatic("init", {activity});
-    engine::Debug::Log("init ad curActivity");
-    kit->CallStatic("setHandleName", {activity, std::string(kVideoReceiver)});
-    engine::Debug::Log("init ad setHandleName");
-    engine::Debug::Log("init pay");
-    kit->CallStatic("onCreate", {activity});
-    engine::Debug::Log("init pay curActivity");
-    kit->CallStatic("setHandleName", {std::string(kPayReceiver)});
-    engine::Debug::Log("init pay setHandleName");
+    try {
+        const engine::AndroidActivity activity = player->GetStaticActivity(PublisherKit::kActivityField);
+        if (!kit) return;
+        engine::Debug::Log("init ad");
+        kit->CallStatic("init", {activity});
+        engine::Debug::Log("init ad curActivity");
+        kit->CallStatic("setHandleName", {activity, std::string(kVideoReceiver)});
+        engine::Debug::Log("init ad setHandleName");
+        engine::Debug::Log("init pay");
+        kit->CallStatic("onCreate", {activity});
+        engine::Debug::Log("init pay curActivity");
+        kit->CallStatic("setHandleName", {std::string(kPayReceiver)});
+        engine::Debug::Log("init pay setHandleName");
+    } catch (const engine::AndroidCallError& e) {
+        kitFailed("initSdk", e);
+    }
 }
 
 void OrvelSDK::doCharge(const std::string& productId) {

@@ -9,7 +9,8 @@
 // by AD id and the kit's event log. Each operation writes its line to the debug log (error
 // level) and, on Android only, calls the kit's static method of the same purpose by name.
 // Purchase and video results come back later as messages to PayCallback and AdVedioCallBack.
-// A failure raised by the Android side (engine::AndroidCallError) reaches the caller.
+// A failure raised by the Android side (engine::AndroidCallError) is logged here and the
+// operation answers its default (nothing, false or the empty text).
 class OrvelSDK {
 public:
     // The kit's Android class (configuration).

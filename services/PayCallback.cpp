@@ -31,9 +31,40 @@ void PayCallback::awake() {
 }
 
 void PayCallback::handleResult(const std::string& result) {
-    if (PayTrue.empty()) {
-        engine::Debug::LogWarning("PayCallback: a purchase result arrived with no screen waiting for it");
+    const std::string& product = PayTrue.lastAsked();
+    PurchaseHandlers::Handler handler = PayTrue.take(product);
+    if (!handler) {
+        engine::Debug::LogWarning("PayCallback: a purchase result arrived with no screen waiting for '" + product + "'");
         return;
     }
-    PayTrue.raise(result.rfind('1', 0) == 0);
+    handler(result.rfind('1', 0) == 0);
+}
+
+PayCallback::PurchaseHandlers::Id PayCallback::PurchaseHandlers::add(const std::string& productId, Handler handler) {
+    return addEntry(productId, nullptr, std::move(handler));
+}
+
+PayCallback::PurchaseHandlers::Id PayCallback::PurchaseHandlers::addEntry(const std::string& productId, const void* owner,
+                                                                          Handler handler) {
+    entries_.push_back({++nextId_, productId, owner, std::move(handler)});
+    lastAsked_ = productId;
+    return nextId_;
+}
+
+void PayCallback::PurchaseHandlers::remove(Id id) {
+    std::erase_if(entries_, [id](const Entry& e) { return e.id == id; });
+}
+
+void PayCallback::PurchaseHandlers::removeAll(const void* owner) {
+    std::erase_if(entries_, [owner](const Entry& e) { return e.owner == owner; });
+}
+
+PayCallback::PurchaseHandlers::Handler PayCallback::PurchaseHandlers::take(const std::string& productId) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        if (it->productId != productId) continue;
+        Handler fn = std::move(it->fn);
+        entries_.erase(it);
+        return fn;
+    }
+    return {};
 }

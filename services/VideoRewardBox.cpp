@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <exception>
 #include <limits>
 
 #include "core/ApplicationData.h"
@@ -230,13 +229,7 @@ void AdboxPanle::allGetAD() {
     // One registration however often the button is tapped, so one video pays once.
     receiver->AdTrue.remove(this, &AdboxPanle::ALLget);
     receiver->AdTrue.add(this, &AdboxPanle::ALLget);
-    try {
-        OrvelSDK::newShowAd(kVideoId, -1);
-    } catch (const std::exception& e) {
-        receiver->AdTrue.remove(this, &AdboxPanle::ALLget);
-        engine::Debug::LogError(std::string("AdboxPanle: the video could not be asked for: ") + e.what());
-        return;
-    }
+    OrvelSDK::newShowAd(kVideoId, -1);
     OrvelSDK::commonLog("video_box_allget", "");
 }
 

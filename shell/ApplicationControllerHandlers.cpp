@@ -151,9 +151,9 @@ void ApplicationController::trackSucceededPurchase(const KestronaTools::Purchase
     const CoinPackData* coins = this->data().storedata.getCoinPackWithID(purchase.productId);
     const TicketPackData* tickets = this->data().storedata.getTicketPackWithID(purchase.productId);
     if ((coins && coins->adFree) || (tickets && tickets->adFree)) data.setAdFree(true);
-    Kestrona::Analytics::Analytics::LogEvent("inAppPurchase", {{"item_id", replaceAll(item->name, ":", "-")},
-                                                               {"price", engine::Culture::number(item->price)},
-                                                               {"currency", item->currencyCode}});
+    // The client's purchase record: "price" and "currency" are its own keys, which a plain event drops.
+    Kestrona::Analytics::Analytics::LogPurchase(purchase.productId, item->price, item->currencyCode,
+                                                {{"item_id", replaceAll(item->name, ":", "-")}});
 }
 
 void ApplicationController::trackFailedPurchase(const std::string&, int32_t) {}

@@ -38,6 +38,7 @@ struct FrontCase {
     float wantSpeed;   // after the decision
     float wantTarget;
     bool emergency;
+    bool oncoming = false;  // both drive toward the bike; "ahead" is then the smaller z
 };
 void PrintTo(const FrontCase& c, std::ostream* os) { *os << c.label; }
 
@@ -47,7 +48,9 @@ TEST_P(FrontCarTest, TargetSpeedFollowsTheCarAhead) {
     const FrontCase& c = GetParam();
     AIController* rear = makeVehicle(traffic, 1, 100, c.speed);
     rear->topSpeed = 100;
-    makeVehicle(traffic, 1, 100 + 2 + c.gap + 2, c.frontSpeed);
+    rear->isSameDirection = !c.oncoming;
+    const float ahead = 2 + c.gap + 2;
+    makeVehicle(traffic, 1, c.oncoming ? 100 - ahead : 100 + ahead, c.frontSpeed)->isSameDirection = !c.oncoming;
     if (c.switching) {
         rear->trafficMobility = 1;
         ASSERT_TRUE(rear->changeLane(2));
@@ -68,7 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FrontCase{"CloseWithoutRoomStaysPut", 60, 2, 40, false, 60, 100, false},
                       FrontCase{"InsideSafeDistanceBrakes", 60, 10, 40, false, 60, 36, true},
                       FrontCase{"AtSafeDistanceFollows", 60, 31, 40, false, 60, 40, false},
-                      FrontCase{"BeyondRangeFree", 60, 46, 40, false, 60, 100, false}),
+                      FrontCase{"BeyondRangeFree", 60, 46, 40, false, 60, 100, false},
+                      // An oncoming vehicle measures to the near end of the one ahead of it.
+                      FrontCase{"OncomingOverlapHalvesAtOnce", 60, -1, 40, false, 20, 20, true, true},
+                      FrontCase{"OncomingAtSafeDistanceFollows", 60, 31, 40, false, 60, 40, false, true},
+                      FrontCase{"OncomingBeyondRangeFree", 60, 46, 40, false, 60, 100, false, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(AIControllerTest, OncomingVehiclesNeverChangeLanes) {

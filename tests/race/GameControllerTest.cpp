@@ -350,6 +350,49 @@ INSTANTIATE_TEST_SUITE_P(Rooms, OnlineSetUpTest,
                          ::testing::Values(OnlineCase{0, true, false, 0}, OnlineCase{1, false, true, 1000},
                                            OnlineCase{3, true, true, -3000}));
 
+// The opponent's bike and items come from the other player's data: the model is looked up in
+// the bike catalogue, never used as a path, and items outside the bike's lists fall back to the
+// first, so the opponent is always drawn see-through.
+TEST_F(GameControllerTest, TheOpponentsBikeIsTheCataloguesAndAlwaysSeeThrough) {
+    struct Case {
+        const char* name;
+        std::string model;
+        int32_t color, decal, tire;
+        bool known;
+        bool logged;
+    };
+    const std::string first = ApplicationData::instance()->cars.front().model;
+    ASSERT_NE(first, "bike02");
+    for (const Case& c : {Case{"listed", "bike02", 1, 0, 1, true, false},
+                          Case{"items past the lists", "bike02", 99, -1, 7, true, true},
+                          Case{"unknown model", "ghostrider", 0, 0, 0, false, true},
+                          Case{"a path", "../Cars/bike02", 0, 0, 0, false, true}}) {
+        SCOPED_TRACE(c.name);
+        OnlineMatch match;
+        match.GameID = 7;
+        match.CarModel = c.model;
+        match.ColorID = c.color;
+        match.DecalID = c.decal;
+        match.TireID = c.tire;
+        RaceHooks::onlineMatch = [&] { return &match; };
+        engine::Debug::clear();
+        startRace(GameType::Multiplayer);
+        CarController* opp = GameController::opponentController.get();
+        ASSERT_NE(opp, nullptr);
+        const std::string model = c.known ? c.model : first;
+        EXPECT_EQ(opp->model, model);
+        EXPECT_EQ(engine::Debug::contains("Opponent bike"), c.logged);
+        const CarData& bike = record(model);
+        const auto pick = [](int32_t i, size_t n) { return i >= 0 && static_cast<size_t>(i) < n ? static_cast<size_t>(i) : 0; };
+        ASSERT_NE(opp->bodyColorMat.shader(), nullptr);
+        EXPECT_NE(opp->bodyColorMat.shader()->name().find("Opponent"), std::string::npos) << opp->bodyColorMat.shader()->name();
+        ASSERT_NE(opp->tireColorMat.shader(), nullptr);
+        EXPECT_NE(opp->tireColorMat.shader()->name().find("Opponent"), std::string::npos);
+        EXPECT_EQ(opp->bodyColorMat.color(), bike.availableColors[pick(c.color, bike.availableColors.size())].mainColor);
+        EXPECT_EQ(opp->tireColorMat.color(), bike.availableTires[pick(c.tire, bike.availableTires.size())].mainColor);
+    }
+}
+
 class OnlinePauseTest : public GameControllerTest {
 protected:
     void SetUp() override {
@@ -496,6 +539,95 @@ TEST_F(GameControllerTest, NearPassesBuildTheMultiplierAndRelightHeldNitro) {
     step(250);
     EXPECT_EQ(GameController::selfScoreMultiplier, 1);
     EXPECT_FALSE(GameController::isNitroActive);
+}
+
+// A near pass adds half a second of nitro, never more than the bike's tank holds.
+TEST_F(GameControllerTest, ANearPassNeverFillsTheTankPastTheBikesNitro) {
+    startRace(GameType::FreeRide, "bike05");
+    endCountdown();
+    const float total = GameController::nitroTotalTime;
+    ASSERT_GT(total, 1);
+    for (float left : {total, total - 0.2f, total - 0.5f}) {
+        SCOPED_TRACE(left);
+        GameController::nitroTimeLeft = left;
+        gc()->playerMadeNearPass(1, "car");
+        EXPECT_FLOAT_EQ(GameController::nitroTimeLeft, total);
+    }
+}
+
+// The one ticket continue of a run is its last: the next crash ends the run without an offer.
+TEST_F(GameControllerTest, AfterTheTicketContinueTheNextCrashOffersNoSecondOne) {
+    startRace(GameType::FreeRide, "bike05");
+    endCountdown();
+    CarController* bike = car();
+    ASSERT_FALSE(bike->hasExtraLife);
+    int offers = 0, results = 0;
+    RaceHooks::displayContinueOffer = [&offers](bool) { ++offers; };
+    RaceHooks::displayGameOverScreen = [&results](bool) { ++results; };
+    dc().setTickets(3);
+    const auto crashAtTheEdge = [&] {
+        bike->currentSpeed = 120;
+        bike->transform().setPosition({-(bike->availableRoadWidth + 0.5f), 0, bike->getPosition().z});
+        step();
+        ASSERT_EQ(bike->carStatus, CarStatus::CRASHED);
+    };
+
+    crashAtTheEdge();
+    ASSERT_EQ(offers, 1);
+    gc()->playerContinuesWithTicket(false);
+    EXPECT_EQ(dc().tickets(), 2);
+    EXPECT_EQ(bike->carStatus, CarStatus::BLINKING);
+    step(90);
+    ASSERT_EQ(bike->carStatus, CarStatus::NORMAL);
+
+    crashAtTheEdge();
+    step(70);
+    EXPECT_EQ(offers, 1);
+    EXPECT_EQ(results, 1);
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::GAMEOVER);
+    EXPECT_EQ(dc().tickets(), 2);
+}
+
+// A button let go while the race is paused counts as let go once the race runs again; one held
+// through the pause, or pressed again before the resume, stays held.
+TEST_F(GameControllerTest, ButtonsLetGoDuringThePauseAreReleasedWhenTheRaceResumes) {
+    struct Case {
+        const char* name;
+        bool letGo;
+        bool pressedAgain;
+    };
+    for (const Case& c : {Case{"let go", true, false}, Case{"held through", false, false},
+                          Case{"let go and pressed again", true, true}}) {
+        SCOPED_TRACE(c.name);
+        startRace(GameType::FreeRide, "bike05");
+        endCountdown();
+        InputController::nitroPressed.raise();
+        InputController::frontLiftPressed.raise();
+        ASSERT_TRUE(GameController::isNitroActive);
+        ASSERT_TRUE(GameController::isfrontLiftActive);
+
+        gc()->pauseButtonClicked();
+        if (c.letGo) {
+            InputController::nitroReleased.raise();
+            InputController::frontLiftReleased.raise();
+        }
+        if (c.pressedAgain) {
+            InputController::nitroPressed.raise();
+            InputController::frontLiftPressed.raise();
+        }
+        gc()->resumeButtonClicked();
+        endCountdown();
+        ASSERT_EQ(GameController::gameStatus(), GameStatus::INGAME);
+
+        const bool held = !c.letGo || c.pressedAgain;
+        EXPECT_EQ(GameController::isNitroDown, held);
+        EXPECT_EQ(GameController::isNitroActive, held);
+        EXPECT_EQ(GameController::isfrontLiftDown, held);
+        EXPECT_EQ(GameController::isfrontLiftActive, held);
+        const float left = GameController::nitroTimeLeft;
+        step(30);
+        EXPECT_EQ(GameController::nitroTimeLeft < left, held);
+    }
 }
 
 // The first end-to-end ride: the shipped race scene, the pad's up arrow held for ten seconds.

@@ -74,7 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
         NextCarCase{"BikeNearer", {1, 120, 80}, {{1, 100}, {1, 150}}, true, 119, 80, false},
         NextCarCase{"VehicleNearer", {1, 170, 80}, {{1, 100}, {1, 150, 45}}, true, 148, 45, false},
         NextCarCase{"BikeBehindIgnored", {1, 90, 80}, {{1, 100}}, false, 0, 0, false},
-        NextCarCase{"OncomingIgnoresBike", {1, 90, 80}, {{1, 100, 50, 2, true}, {1, 120}, {1, 40, 20}, {1, 70, 35, 2, true}}, true, 68, 35, false},
+        // An oncoming asker drives toward smaller z: the near end of the vehicle ahead is its z plus its half length.
+        NextCarCase{"OncomingIgnoresBike", {1, 90, 80}, {{1, 100, 50, 2, true}, {1, 120}, {1, 40, 20}, {1, 70, 35, 2, true}}, true, 72, 35, false},
+        NextCarCase{"OncomingBehindASameDirectionVehicle", {}, {{1, 100, 50, 2, true}, {1, 60, 20, 3}}, true, 63, 20, false},
         NextCarCase{"SamePlaceNotAhead", {}, {{1, 100}, {1, 100}}, false, 0, 0, false}),
     [](const auto& info) { return std::string(info.param.label); });
 

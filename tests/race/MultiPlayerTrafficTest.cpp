@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "online/MultiplayerConnection.h"
+#include "platform/Log.h"
 #include "platform/Random.h"
 #include "race/MultiPlayerTrafficController.h"
 #include "TrafficFixture.h"
@@ -189,4 +191,80 @@ TEST_F(MultiPlayerTrafficTest, LaneChoiceTakesTheLowestLaneOnATie) {
     }
     EXPECT_EQ(t->aiAt(0), nullptr);
     EXPECT_EQ(t->aiAt(-1), nullptr);
+}
+
+// A match speed the layout cannot use is refused with a line and the traffic is laid out still;
+// every seed is a seed.
+TEST_F(MultiPlayerTrafficTest, AnUnusableMatchSpeedLaysTheTrafficOutStandingStill) {
+    makeBike(1.45f, 0);
+    for (float speed : {std::nanf(""), -1.0f, std::numeric_limits<float>::infinity(), 3.0e38f}) {
+        SCOPED_TRACE(speed);
+        engine::Debug::clear();
+        MultiPlayerTrafficController* t = startOnline(-77, speed);
+        EXPECT_TRUE(engine::Debug::contains("match speed"));
+        EXPECT_FLOAT_EQ(t->globalSpeed, 0);
+        EXPECT_TRUE(std::isfinite(t->totalLength));
+        EXPECT_GT(t->totalLength, 0);
+        for (const auto& h : t->aiControllers) {
+            EXPECT_TRUE(std::isfinite(z(h.get())));
+            EXPECT_TRUE(std::isfinite(h->speed));
+        }
+        engine::Destroy(t->gameObject());
+        step();
+    }
+    engine::Debug::clear();
+    MultiPlayerTrafficController* fine = startOnline(-77, 2.5f);
+    EXPECT_FALSE(engine::Debug::contains("match speed"));
+    EXPECT_FLOAT_EQ(fine->globalSpeed, 125);
+}
+
+// A vehicle's speed is its motion along its slot: the jump to the next lap and the world wrap
+// move it without speeding it up.
+TEST_F(MultiPlayerTrafficTest, LapJumpsAndTheWorldWrapGiveNoSpeedSpike) {
+    CarController* bike = makeBike(1.45f, 0);
+    MultiPlayerTrafficController* t = startOnline(5, 1.0f);
+    AIController* ai = t->aiAt(0);
+    ASSERT_NE(ai, nullptr);
+    step(5);
+    const float cruising = ai->speed;
+    ASSERT_GT(cruising, 50);
+    ASSERT_LT(cruising, 200);
+
+    const int32_t k0 = ai->multiplayerOffset;
+    placeBike(bike, 1.45f, z(ai) + 121);
+    step();
+    ASSERT_EQ(ai->multiplayerOffset, k0 + 1);
+    EXPECT_NEAR(ai->speed, cruising, 5);
+
+    step(5);
+    const float before = z(ai);
+    placeBike(bike, 1.45f, bike->getPosition().z - levelLength);
+    RaceHooks::moveTrafficToStart(levelLength);
+    step();
+    ASSERT_LT(z(ai), before - levelLength / 2);
+    EXPECT_NEAR(ai->speed, cruising, 5);
+}
+
+// The contact a vehicle has open with the bike ends when the vehicle is refreshed for its next
+// lap, and a wreck that has blinked out ends it once, not again every frame.
+TEST_F(MultiPlayerTrafficTest, OpenContactsEndOnceOnline) {
+    CarController* bike = makeBike(1.45f, 0);
+    MultiPlayerTrafficController* t = startOnline(5, 0.0f);
+    AIController* ai = t->aiAt(0);
+    ASSERT_NE(ai, nullptr);
+    placeBike(bike, x(ai), z(ai));
+    step();
+    ASSERT_NE(ai->lastCollision, CollisionType::NONE);
+    t->makeReusable(ai);
+    EXPECT_EQ(ai->lastCollision, CollisionType::NONE);
+    EXPECT_EQ(countReports("exit"), 1u);
+
+    reports.clear();
+    step();
+    ASSERT_NE(ai->lastCollision, CollisionType::NONE);
+    ai->setIsCrashed(true);
+    placeBike(bike, x(ai), z(ai));
+    step(120);
+    EXPECT_EQ(countReports("exit"), 1u);
+    EXPECT_GT(ai->totalBlinkDuration, AIController::invulnerableDuration);
 }

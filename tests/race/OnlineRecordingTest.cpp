@@ -228,3 +228,31 @@ TEST_F(OnlineRecordingTest, RestartAsksForARematchOnlyOnceTheOpponentFinished) {
     GameControllerOnline::rematchCancelButtonClicked();
 }
 }  // namespace
+
+// Nothing of one match reaches the next: not an opponent event still waiting for its time, not
+// the opponent's multiplier, and not the clocks of the player's finish or of a system pause.
+TEST_F(OnlineRecordingTest, ARaceStartsWithNothingLeftFromThePreviousMatch) {
+    holdMatch({}, eventBytes({std::make_shared<IngameDataMultiplierChanged>(0.05f, 3),
+                              std::make_shared<IngameDataFinished>(1.0f)}));
+    startOnline();
+    step(30);
+    ASSERT_EQ(GameController::opponentScoreMultiplier, 3);
+    ASSERT_GT(GameController::lastOpponentNearPassTime, 0);
+    ASSERT_NE(GameController::nextIngameData, nullptr);
+    GameController::multiplayerRealFinishTime = engine::Time::realtimeSinceStartup();
+    GameController::opponentScore = 900;
+    gc()->applicationPaused(true);
+    ASSERT_GT(GameController::timePaused, 0);
+
+    holdMatch();
+    startOnline();
+    EXPECT_EQ(GameController::nextIngameData, nullptr);
+    EXPECT_EQ(GameController::opponentScoreMultiplier, 1);
+    EXPECT_FLOAT_EQ(GameController::lastOpponentNearPassTime, 0);
+    EXPECT_FLOAT_EQ(GameController::multiplayerRealFinishTime, 0);
+    EXPECT_FLOAT_EQ(GameController::opponentScore, 0);
+    EXPECT_FLOAT_EQ(GameController::timePaused, 0);
+    step(90);
+    EXPECT_FLOAT_EQ(GameController::multiplayerOpponentFinishTime, 0);
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::INGAME);
+}

@@ -292,3 +292,38 @@ TEST_F(RiderTest, RiderWithoutABikeDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// While a bike blinks after a crash its meshes flicker; the player's rider flickers with them,
+// the opponent's rider stays as it is.
+TEST_F(RiderTest, OnlyThePlayersRiderFlickersWhileItsBikeBlinks) {
+    for (CarType type : {CarType::PLAYER, CarType::OPPONENT}) {
+        SCOPED_TRACE(enumName(type));
+        CarController* bike = type == CarType::PLAYER ? rideBike("bike05", GameType::Multiplayer)
+                                                      : CarController::InstantiateOpponent("bike05", 0, 0, 0);
+        ASSERT_NE(bike, nullptr);
+        rider = bike->riderController.get();
+        ASSERT_NE(rider, nullptr);
+        ASSERT_FALSE(parts().empty());
+        bike->makeInvulnerable();
+        int riderChanges = 0, frames = 0;
+        bool riderShown = parts().front()->activeSelf();
+        for (; frames < 120 && bike->carStatus == CarStatus::BLINKING; ++frames) {
+            step();
+            if (parts().front()->activeSelf() != riderShown) ++riderChanges;
+            riderShown = parts().front()->activeSelf();
+        }
+        // The blinking ran its second and ended.
+        EXPECT_EQ(bike->carStatus, CarStatus::NORMAL);
+        EXPECT_GT(frames, 50);
+        if (type == CarType::PLAYER) EXPECT_GT(riderChanges, 4);
+        else EXPECT_EQ(riderChanges, 0);
+        for (GameObject* p : parts())
+            if (type == CarType::OPPONENT) EXPECT_TRUE(p->activeSelf()) << p->name;
+        engine::Destroy(bike->gameObject());
+        step();
+    }
+}
+
+}  // namespace

@@ -190,6 +190,28 @@ INSTANTIATE_TEST_SUITE_P(Modes, TrafficModeTest,
                                            ModeCase{"CustomPolice", GameType::Police, true, 150, 0.768f, 0.8f, true, 0.3f, 2, 4}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// The custom race's traffic slider runs from sparse to the densest traffic the game rides, the
+// fully ramped gap of 40; its top end never empties the road.
+TEST_F(TrafficControllerTest, CustomTrafficRateRunsUpToTheDensestTraffic) {
+    struct Case {
+        float rate, gap;
+    };
+    makeBike();
+    ApplicationData::currentGameType = GameType::FreeRide;
+    GameController::customizedGame = true;
+    float previous = 1e9f;
+    for (const Case& c : {Case{0, 200}, Case{0.25f, 150}, Case{0.5f, 100}, Case{0.8f, 40}, Case{0.95f, 40}, Case{1, 40}}) {
+        SCOPED_TRACE(c.rate);
+        dc().setCustomizableModeTrafficRate(c.rate);
+        TrafficController* t = startController({{"hatch_pico", 6, AIType::NORMAL}});
+        EXPECT_NEAR(t->currentSpawnDistance, c.gap, 1e-3);
+        EXPECT_LE(t->currentSpawnDistance, previous);
+        previous = t->currentSpawnDistance;
+        EXPECT_FALSE(t->activeAI.empty());
+        engine::DestroyImmediate(t->gameObject());
+    }
+}
+
 TEST_F(TrafficControllerTest, RampsTightenTrafficSportCarsAndPolice) {
     makeBike();
     ApplicationData::currentGameType = GameType::Police;

@@ -1,3 +1,4 @@
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,24 @@ TEST_P(ExtraLifeTest, EnoughTicketsPayAndHandOverToTheRace) {
         EXPECT_EQ(GameController::carController->carStatus, CarStatus::BLINKING);
         EXPECT_EQ(analyticsRecords("levelContinue").back()["continue_type"], "Ticket");
     }
+}
+
+// The tickets are taken only when the continue or the skip goes ahead; the one continue of
+// the run is used up all the same.
+TEST_P(ExtraLifeTest, AContinueThatFailsTakesNoTickets) {
+    const bool skip = GetParam();
+    open(skip);
+    dc().setTickets(7);
+    const auto fail = [] { throw std::runtime_error("screen gone"); };
+    if (skip) RaceHooks::displayRacingRaceEnd = [fail](bool) { fail(); };
+    else RaceHooks::resetCamera = fail;
+    engine::Debug::clear();
+    offer->buttonContinueWithTicketClicked();
+
+    EXPECT_EQ(dc().tickets(), 7);
+    EXPECT_EQ(GameController::ticketContinueCount, 1);
+    EXPECT_TRUE(engine::Debug::contains("screen gone"));
+    EXPECT_TRUE(analyticsRecords(skip ? "levelSkip" : "levelContinue").empty());
 }
 
 TEST_P(ExtraLifeTest, AWatchedVideoContinuesOrSkipsOnce) {

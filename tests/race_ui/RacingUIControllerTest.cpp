@@ -499,6 +499,36 @@ TEST_F(StandingsTest, TimedRaceRunOutLosesHalfASecondLaterAsNumberOne) {
     EXPECT_EQ(lossesOfThisRace(), 1);
 }
 
+// Once the time is up the race is over: while the skip offer is open the clocks stand, the
+// player's time and place stay as the run-out left them, and the loss is scheduled once.
+TEST_F(StandingsTest, TimedRaceRunOutStopsTheClocksWhileTheSkipOfferIsOpen) {
+    configure(RaceMode::Timed, 0, 2000, 65, RaceBonusType::WhenFinishInTime, 100);
+    dc().addLoseRaceForRace(LevelType::Village, race().id);
+    begin();
+    std::vector<bool> offers;
+    RaceHooks::displayContinueOffer = [&offers](bool skip) { offers.push_back(skip); };
+    RaceHooks::isContinueOfferOpen = [&offers] { return !offers.empty(); };
+    setKm(0, 1.0f);
+    step(131, 0.5f);
+    ASSERT_TRUE(racer(0).raceEnded);
+    const float finalTime = racer(0).finalTime;
+    EXPECT_TRUE(ui->isInvoking("lostRacingDelayed"));
+    step(1, 0.5f);
+    ASSERT_EQ(offers, std::vector<bool>{true});
+    ASSERT_EQ(GameController::gameStatus(), GameStatus::INGAME);
+    const float bonusTimer = ui->bonusTimer;
+
+    step(60, 0.5f);
+    EXPECT_FALSE(ui->isInvoking("lostRacingDelayed"));
+    EXPECT_FLOAT_EQ(racer(0).finalTime, finalTime);
+    EXPECT_EQ(racer(0).finalPos, 1);
+    EXPECT_FLOAT_EQ(ui->raceTimer, 0);
+    EXPECT_FLOAT_EQ(ui->bonusTimer, bonusTimer);
+    EXPECT_EQ(ui->timerLabel->text, "00:00:00");
+    EXPECT_EQ(offers.size(), 1u);
+    EXPECT_EQ(lossesOfThisRace(), 2);
+}
+
 struct FinishInTimeCase {
     const char* name;
     float finishAt;

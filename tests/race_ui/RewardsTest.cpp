@@ -379,11 +379,19 @@ TEST_F(RewardsTest, ALevelUpIsReportedToThePublisherKit) {
     EXPECT_EQ(kitLog()[0], "account_lv_" + std::to_string(dc().playerLevel()));
     EXPECT_GT(dc().playerLevel(), 1);
 
-    // The level noted at the screen's start stays, so a later screen reports it again.
+    // Each level is reported once: a later screen of the same scene without a new level says nothing.
     screen->hideGameOverScreen();
     ride(Ride{.xp = 0});
     display();
-    EXPECT_EQ(kitLog().size(), 2u);
+    EXPECT_EQ(kitLog().size(), 1u);
+
+    const int32_t reached = dc().playerLevel();
+    screen->hideGameOverScreen();
+    ride(Ride{.xp = 4000});
+    display();
+    ASSERT_GT(dc().playerLevel(), reached);
+    ASSERT_EQ(kitLog().size(), 2u);
+    EXPECT_EQ(kitLog()[1], "account_lv_" + std::to_string(dc().playerLevel()));
 }
 
 TEST_F(RewardsTest, DisplayClearsTheInvulnerabilityGrantAndShowsTheBanner) {

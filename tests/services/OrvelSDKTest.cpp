@@ -209,13 +209,14 @@ TEST_F(OrvelSDKTest, InitSdkStartsBothKitPartsAndNamesTheReceivers) {
     EXPECT_EQ(AndroidClass::openHandles(), 1);
 }
 
-TEST_F(OrvelSDKTest, InitSdkFailureReachesTheCallerAfterReleasingItsHandles) {
+TEST_F(OrvelSDKTest, InitSdkFailureIsLoggedAtTheBridgeAfterReleasingItsHandles) {
     onAndroid();
     PublisherKit::setFailure("onCreate", "kit not installed");
-    EXPECT_THROW(OrvelSDK::initSdk(), engine::AndroidCallError);
+    EXPECT_NO_THROW(OrvelSDK::initSdk());
     EXPECT_EQ(AndroidClass::openHandles(), 1);
     EXPECT_EQ(described().size(), 3u);
     EXPECT_FALSE(Debug::contains("init pay curActivity"));
+    EXPECT_TRUE(Debug::contains("kit not installed"));
 }
 
 TEST_F(OrvelSDKTest, InitSdkWithoutThePlayerClassStopsWithALine) {
@@ -227,11 +228,24 @@ TEST_F(OrvelSDKTest, InitSdkWithoutThePlayerClassStopsWithALine) {
     EXPECT_EQ(AndroidClass::openHandles(), 1);
 }
 
-TEST_F(OrvelSDKTest, KitErrorsOfOtherCallsReachTheCaller) {
+// An error raised on the Android side stays at the bridge: every operation logs it and answers
+// its default, and the next call goes through again.
+TEST_F(OrvelSDKTest, KitErrorsOfEveryOperationAreLoggedAndAnswerTheDefault) {
     onAndroid();
-    PublisherKit::setFailure("newShowAd", "no activity");
-    EXPECT_THROW(OrvelSDK::newShowAd(3, -1), engine::AndroidCallError);
-    EXPECT_TRUE(Debug::contains("showAd()3"));
+    for (const auto& c : operationCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string call(c.onAndroid);
+        const std::string method = call.substr(0, call.find('('));
+        PublisherKit::setFailure(method, "no activity for " + method);
+        Debug::clear();
+        EXPECT_NO_THROW(c.call());
+        EXPECT_TRUE(loggedAsError(c.logLine));
+        EXPECT_TRUE(Debug::contains("no activity for " + method));
+    }
+    PublisherKit::reset();
+    PublisherKit::clearCalls();
+    OrvelSDK::newShowAd(3, -1);
+    EXPECT_EQ(described(), std::vector<std::string>{"newShowAd(3, -1)"});
 }
 
 TEST_F(OrvelSDKTest, ResetForgetsTheClassHandleAndThePath) {

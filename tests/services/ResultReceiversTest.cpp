@@ -53,6 +53,23 @@ struct Screen {
     }
 };
 
+// A screen buying a product: its handler waits for the answer about that product and removes
+// itself when called, as the registration protocol has it.
+struct Buyer {
+    PayCallback* receiver = nullptr;
+    std::vector<bool> results;
+    PayCallback::PurchaseHandlers::Id id = 0;
+
+    void ask(PayCallback* r, const std::string& productId) {
+        receiver = r;
+        id = r->PayTrue.add(productId, [this](bool ok) {
+            receiver->PayTrue.remove(id);
+            results.push_back(ok);
+        });
+        OrvelSDK::doCharge(productId);
+    }
+};
+
 struct VideoCase {
     const char* name;
     int32_t adId;
@@ -87,9 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
         VideoCase{"ClosedWithoutReward", 6, {"2_6"}, {false}, false, 1, 0},
         VideoCase{"OtherVideoClosed", 6, {"2_5"}, {}, false, 0, 0},
         VideoCase{"RewardPointWhateverTheId", 6, {"1", "2_5"}, {}, true, 0, 0},
-        VideoCase{"FailedAfterReward", 6, {"1", "0_6"}, {true}, true, 0, 1},
+        VideoCase{"FailedAfterReward", 6, {"1", "0_6"}, {true}, false, 0, 1},
         VideoCase{"FailedWithoutReward", 6, {"0_6"}, {false}, false, 0, 1},
-        VideoCase{"FailedThenClosedAfterReward", 6, {"1", "0_6", "2_6"}, {true, true}, false, 0, 1},
+        VideoCase{"FailedThenClosedAfterReward", 6, {"1", "0_6", "2_6"}, {true, false}, false, 1, 1},
         VideoCase{"RewardPointTwice", 6, {"1", "1", "2_6"}, {true}, false, 0, 0},
         VideoCase{"TwoDigitId", 12, {"1", "2_1", "2_12"}, {true}, false, 0, 0},
         VideoCase{"OtherVideoFailed", 12, {"0_1", "0_2"}, {}, false, 0, 0},
@@ -139,6 +156,33 @@ TEST_F(ResultReceiversTest, ARewardPointOfAVideoNoScreenWaitedForDoesNotPayTheNe
     EXPECT_EQ(screen.results, std::vector<bool>{false});
 }
 
+// A reward point belongs to the video it came in: a failed answer or asking for a new video
+// ends it, so the next video the player skips pays nothing.
+TEST_F(ResultReceiversTest, ARewardPointDoesNotOutliveItsVideo) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> earlier;  // answers to video 6, a screen waiting for it
+    };
+    for (const Case& c : {Case{"failed after the reward point", {"1", "0_6"}},
+                          Case{"never answered after the reward point", {"1"}}}) {
+        SCOPED_TRACE(c.name);
+        AdVedioCallBack* receiver = makeVideoReceiver();
+        receiver->setADid(6);
+        Screen first;
+        first.ask(receiver->AdTrue);
+        for (const auto& a : c.earlier) sendVideo(a);
+
+        receiver->setADid(7);
+        EXPECT_FALSE(receiver->playADSucced());
+        Screen next;
+        next.ask(receiver->AdTrue);
+        sendVideo("2_7");
+        EXPECT_EQ(next.results, std::vector<bool>{false});
+        engine::DestroyImmediate(receiver->gameObject());
+        AdVedioCallBack::resetStatics();
+    }
+}
+
 TEST_F(ResultReceiversTest, UnexpectedVideoAnswersAreLoggedShortAndPrintable) {
     AdVedioCallBack* receiver = makeVideoReceiver();
     receiver->setADid(6);
@@ -161,12 +205,43 @@ TEST_F(ResultReceiversTest, PurchaseAnswersBeginningWithOneArePaid) {
     PayCallback* receiver = makePayReceiver();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("answer '") + c.answer + "'");
-        Screen screen;
-        screen.ask(receiver->PayTrue);
+        Buyer buyer;
+        buyer.ask(receiver, "sc002");
         sendPay(c.answer);
-        EXPECT_EQ(screen.results, std::vector<bool>{c.paid});
+        EXPECT_EQ(buyer.results, std::vector<bool>{c.paid});
         EXPECT_TRUE(receiver->PayTrue.empty());
     }
+}
+
+// One answer is one purchase: it calls the handler waiting for the product asked last, once,
+// and leaves a handler of another purchase waiting.
+TEST_F(ResultReceiversTest, APurchaseAnswerCallsOnlyTheHandlerOfTheProductAsked) {
+    PayCallback* receiver = makePayReceiver();
+    Buyer starterPack, tickets, coins;
+    starterPack.ask(receiver, "sc001");  // its answer never came
+    tickets.ask(receiver, "sc007");
+    sendPay("1");
+    EXPECT_TRUE(starterPack.results.empty());
+    EXPECT_EQ(tickets.results, std::vector<bool>{true});
+    EXPECT_EQ(receiver->PayTrue.size(), 1u);
+
+    coins.ask(receiver, "sc004");
+    sendPay("0");
+    EXPECT_EQ(coins.results, std::vector<bool>{false});
+    EXPECT_TRUE(starterPack.results.empty());
+
+    // A handler that does not remove itself is still called only once.
+    std::vector<bool> calls;
+    receiver->PayTrue.add("sc011", [&calls](bool ok) { calls.push_back(ok); });
+    sendPay("1");
+    sendPay("1");
+    EXPECT_EQ(calls, std::vector<bool>{true});
+    EXPECT_TRUE(engine::Debug::contains("no screen waiting"));
+
+    starterPack.ask(receiver, "sc001");
+    sendPay("1");
+    EXPECT_EQ(starterPack.results, std::vector<bool>{true});
+    EXPECT_TRUE(receiver->PayTrue.empty());
 }
 
 TEST_F(ResultReceiversTest, APurchaseAnswerWithNoScreenWaitingIsLogged) {
@@ -194,10 +269,11 @@ TEST_F(ResultReceiversTest, ReceiversAreKeptWhenTheyWakeAndSurviveSceneLoads) {
     step();
     ASSERT_EQ(AdVedioCallBack::GetinstanceCallBack(), video);
     ASSERT_EQ(PayCallback::GetinstancePayCallBack(), pay);
-    Screen watch, buy;
+    Screen watch;
+    Buyer buy;
     video->setADid(3);
     watch.ask(video->AdTrue);
-    buy.ask(pay->PayTrue);
+    buy.ask(pay, "sc003");
     sendVideo("1");
     sendVideo("2_3");
     sendPay("1");
@@ -230,12 +306,12 @@ TEST_F(ResultReceiversTest, OnAndroidTheKitAnswersTheReceiversItWasToldAbout) {
     ASSERT_EQ(PublisherKit::payReceiver(), "PayCallback");
 
     // A screen asks for video 9 and a premium case.
-    Screen watch, buy;
+    Screen watch;
+    Buyer buy;
     video->setADid(9);
     watch.ask(video->AdTrue);
     OrvelSDK::newShowAd(9, -1);
-    buy.ask(pay->PayTrue);
-    OrvelSDK::doCharge("sc011");
+    buy.ask(pay, "sc011");
     EXPECT_EQ(PublisherKit::callsTo("newShowAd").size(), 1u);
     EXPECT_EQ(PublisherKit::callsTo("doChargeForString").size(), 1u);
 
@@ -251,7 +327,7 @@ TEST_F(ResultReceiversTest, AKitThatFailsToStartStillLeavesTheVideoReceiverInPla
     PublisherKit::setFailure("init", "kit missing its service");
     AdVedioCallBack* video = makeVideoReceiver();
     EXPECT_EQ(AdVedioCallBack::GetinstanceCallBack(), video);
-    EXPECT_TRUE(Debug::contains("failed to start: kit missing its service"));
+    EXPECT_TRUE(Debug::contains("initSdk failed on the Android side: kit missing its service"));
     Screen screen;
     video->setADid(1);
     screen.ask(video->AdTrue);

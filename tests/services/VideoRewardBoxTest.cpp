@@ -407,14 +407,17 @@ TEST_F(VideoRewardBoxTest, WithoutAVideoReceiverTakeBothAsksForNothing) {
     EXPECT_TRUE(panelShown());
 }
 
-TEST_F(VideoRewardBoxTest, AKitFailureWhenAskingLeavesNoHandlerAndNoCrash) {
+// The bridge keeps a kit failure to itself: the box keeps one handler waiting and a second tap
+// asks again without a second registration.
+TEST_F(VideoRewardBoxTest, AKitFailureWhenAskingIsLoggedAndTheBoxMayAskAgain) {
     PublisherKit::setFailure("newShowAd", "activity gone");
     ASSERT_TRUE(click("boxButton"));
     click("adBoxPanel/left");
     click("adBoxPanel/buttons/allGet");
-    EXPECT_EQ(receiver->AdTrue.size(), 0u);
+    click("adBoxPanel/buttons/allGet");
+    EXPECT_EQ(receiver->AdTrue.size(), 1u);
     EXPECT_TRUE(Debug::contains("activity gone"));
-    EXPECT_TRUE(kitCalls("commonLog").empty());
+    EXPECT_TRUE(panelShown());
 }
 
 // The free-bike button of the main screen.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -155,7 +156,7 @@ TEST_F(ApplicationControllerHandlersTest, APurchaseIsRecordedAndAnAdFreePackEnds
         prefs().deleteAll();
         DataController::resetInstance();
         ApplicationData::storeItems.clear();
-        if (c.inInventory) ApplicationData::storeItems.push_back({"Pack: Deluxe", c.sku, 0.99f, "USD"});
+        if (c.inInventory) ApplicationData::storeItems.push_back({"Pack: Deluxe", c.sku, 0.99, "USD"});
         const size_t logged = Kestrona::Analytics::Analytics::eventLog().size();
         KestronaTools::Purchase purchase;
         purchase.productId = c.sku;
@@ -165,8 +166,14 @@ TEST_F(ApplicationControllerHandlersTest, APurchaseIsRecordedAndAnAdFreePackEnds
         const auto& log = Kestrona::Analytics::Analytics::eventLog();
         ASSERT_EQ(log.size(), logged + (c.inInventory ? 1 : 0));
         if (c.inInventory) {
-            EXPECT_NE(log.back().find("\"inAppPurchase\""), std::string::npos) << log.back();
-            EXPECT_NE(log.back().find("\"item_id\":\"Pack- Deluxe\""), std::string::npos) << log.back();
+            // The client's purchase record carries the price and the currency to the server.
+            const auto record = nlohmann::json::parse(log.back());
+            EXPECT_EQ(record["type"], "purchase") << log.back();
+            EXPECT_EQ(record["sku"], c.sku);
+            EXPECT_EQ(record["price"], 0.99);
+            EXPECT_EQ(record["currency"], "USD");
+            EXPECT_EQ(record["item_id"], "Pack- Deluxe");
+            EXPECT_FALSE(engine::Debug::contains("PROHIBITED ANALYTICS KEY"));
         }
     }
 }

@@ -424,7 +424,7 @@ TEST_F(CloudSaveTest, ASavedGameThatIsNoRecordChangesNothing) {
         {"text that is no JSON", engine::toUtf16LE("Player:Rhea")},
         {"JSON of something else", engine::toUtf16LE("[1,2,3]")},
         {"the text as UTF-8 bytes", std::vector<uint8_t>(validText.begin(), validText.end())},
-        {"a bike the catalogue lacks", edited("LastSelectedCarModel", "ghostrider")},
+        {"negative coins", edited("Coins", -5)},
         {"coins as text", edited("Coins", "lots")},
     };
     prefs().setString("sentinel", "kept");

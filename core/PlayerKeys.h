@@ -151,6 +151,8 @@ inline constexpr PrefKey<bool> trainingPolice{"trainingPolice", true};
 inline constexpr PrefKey<bool> trainingUpgrade{"trainingUpgrade", true};
 inline constexpr PrefKey<bool> trainingFinalRace{"trainingFinalRace", true};
 inline constexpr PrefKey<bool> trainingTheEnd{"trainingTheEnd", true};
+// The controls tutorial's step, 1 to 5; the cloud save carries it.
+inline constexpr PrefKey<int32_t> tutorialStep{"tutorialStep", 1};
 
 // Offers, purchases and feature counters.
 inline constexpr PrefKey<bool> offerFacebookCompleted{"offerFBComplete", false};

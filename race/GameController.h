@@ -222,6 +222,10 @@ public:
     void garageClicked();
     // The next button of the missions mode: the current mission on its map, ridden anew.
     void continueNextMission();
+    // The missions feed decided the run's mission. A failed one ends the run at once; a completed
+    // one stops the bike now, makes the next mission current a second later and opens the results.
+    void missionFailed();
+    void missionCompleted();
     void authenticationSucceeded(const std::string& userId);
     void connectivityChanged(bool connected);
 
@@ -238,6 +242,7 @@ private:
     void placeFinishLine();
     float levelLength() const;
     engine::Routine connectionLost();
+    engine::Routine displayMissionComplete();
 
     static inline GameStatus gameStatus_ = GameStatus::INGAME;
     // A button let go while the race was not running; its release is applied when it runs again.

@@ -50,7 +50,7 @@ protected:
 
     // Loads the race scene as the map screen would; the countdown is left running. Without
     // traffic unless asked, so no vehicle comes into what a test measures.
-    // The race screens (HUD, mission bar, pause and police panels, standings, results, continue offer, loading) are left out unless asked, so the race core is
+    // The race screens (HUD, mission bar, pause and police panels, standings, results, continue offer, loading, tutorial) are left out unless asked, so the race core is
     // measured alone: the hooks a test set for them stay its own.
     void startRace(GameType type, const std::string& model = "bike05", bool traffic = false, bool screens = false) {
         dc().setSelectedGameType(type);
@@ -75,9 +75,17 @@ protected:
         auto continueOpen = RaceHooks::isContinueOfferOpen;
         auto hideLoading = RaceHooks::hideLoading;
         auto missionStats = RaceHooks::showMissionStats;
+        auto controlsTutorial = RaceHooks::displayControlsTutorial;
+        auto highSpeedTip = RaceHooks::displayHighSpeedTip;
+        auto frontLiftTip = RaceHooks::displayFrontLiftTip;
+        auto nitroTip = RaceHooks::displayNitroTip;
+        auto tutorialOpen = RaceHooks::isTutorialOpen;
+        auto closeTutorial = RaceHooks::closeActiveTutorial;
+        auto tutorialStep = RaceHooks::tutorialStep;
+        auto tutorialClicked = RaceHooks::tutorialButtonClicked;
         ASSERT_TRUE(engine::SceneManager::loadSceneNow("game"));
         if (!screens) {
-            for (const char* name : {"HUD", "MissionsBar", "PausePanel", "PolicePanel", "Standings", "GameOver", "ExtraLife", "Loading"})
+            for (const char* name : {"HUD", "MissionsBar", "PausePanel", "PolicePanel", "Standings", "GameOver", "ExtraLife", "Loading", "TutorialLoader"})
                 if (engine::GameObject* g = engine::GameObject::Find(name)) engine::DestroyImmediate(g);
             RaceHooks::startTimer = startTimer;
             RaceHooks::displayPause = displayPause;
@@ -99,6 +107,14 @@ protected:
             RaceHooks::isContinueOfferOpen = continueOpen;
             RaceHooks::hideLoading = hideLoading;
             RaceHooks::showMissionStats = missionStats;
+            RaceHooks::displayControlsTutorial = controlsTutorial;
+            RaceHooks::displayHighSpeedTip = highSpeedTip;
+            RaceHooks::displayFrontLiftTip = frontLiftTip;
+            RaceHooks::displayNitroTip = nitroTip;
+            RaceHooks::isTutorialOpen = tutorialOpen;
+            RaceHooks::closeActiveTutorial = closeTutorial;
+            RaceHooks::tutorialStep = tutorialStep;
+            RaceHooks::tutorialButtonClicked = tutorialClicked;
         }
         step();
         ASSERT_NE(GameController::instance(), nullptr);

@@ -43,10 +43,12 @@ public:
     static MenuController* menu() { return MenuController::instance(); }
     static testsupport::ScreenDriver main() { return testsupport::ScreenDriver::find("Menu/MainScreen/container"); }
 
-    // Installs the recorders, loads the menu scene and runs its first frame.
+    // Installs the recorders, loads the menu scene and runs its first frame. The recorders go in
+    // again once the scene woke, since the screens it holds fill their own entries then.
     void load(int frames = 1) {
         record();
         ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
+        record();
         ASSERT_NE(menu(), nullptr);
         step(frames);
     }

@@ -217,8 +217,10 @@ void AIController::drivingDetails(float dt) {
         engine::GameObject* firstTire = tires.empty() ? nullptr : tires.front().get();
         // Headless, a tyre counts as on screen while its object is shown.
         if (firstTire && firstTire->activeInHierarchy()) {
+            // Every tyre turns by the same angle: the frame's turn is worked out once for all of them.
+            const Quaternion spin = Quaternion::Euler(speed * dt * 50, 0, 0);
             for (auto& t : tires)
-                if (engine::GameObject* g = t.get()) g->transform().Rotate({speed * dt * 50, 0, 0});
+                if (engine::GameObject* g = t.get()) g->transform().localRotation = g->transform().localRotation * spin;
         }
         if (isSameDirection && totalRoadLenght_ > 0) {
             if (engine::GameObject* body = bodyContainer_.get()) {

@@ -238,6 +238,8 @@ private:
     void placeFinishLine();
     float levelLength() const;
     engine::Routine connectionLost();
+    // The restart steps, from the pause panel or from the results screen.
+    void restartRun(bool fromPause);
 
     static inline GameStatus gameStatus_ = GameStatus::INGAME;
     // A button let go while the race was not running; its release is applied when it runs again.

@@ -50,7 +50,7 @@ protected:
 
     // Loads the race scene as the map screen would; the countdown is left running. Without
     // traffic unless asked, so no vehicle comes into what a test measures.
-    // The race screens (HUD, pause and police panels, standings, results, continue offer, loading) are left out unless asked, so the race core is
+    // The race screens (HUD, pause and police panels, standings, results, continue offer, loading, popup) are left out unless asked, so the race core is
     // measured alone: the hooks a test set for them stay its own.
     void startRace(GameType type, const std::string& model = "bike05", bool traffic = false, bool screens = false) {
         dc().setSelectedGameType(type);
@@ -74,9 +74,12 @@ protected:
         auto continueOffer = RaceHooks::displayContinueOffer;
         auto continueOpen = RaceHooks::isContinueOfferOpen;
         auto hideLoading = RaceHooks::hideLoading;
+        auto showPopup = RaceHooks::showPopup;
+        auto showConfirmPopup = RaceHooks::showConfirmPopup;
         ASSERT_TRUE(engine::SceneManager::loadSceneNow("game"));
         if (!screens) {
-            for (const char* name : {"HUD", "PausePanel", "PolicePanel", "Standings", "GameOver", "ExtraLife", "Loading"})
+            for (const char* name :
+                 {"HUD", "PausePanel", "PolicePanel", "Standings", "GameOver", "ExtraLife", "Loading", "Popup"})
                 if (engine::GameObject* g = engine::GameObject::Find(name)) engine::DestroyImmediate(g);
             RaceHooks::startTimer = startTimer;
             RaceHooks::displayPause = displayPause;
@@ -97,6 +100,8 @@ protected:
             RaceHooks::displayContinueOffer = continueOffer;
             RaceHooks::isContinueOfferOpen = continueOpen;
             RaceHooks::hideLoading = hideLoading;
+            RaceHooks::showPopup = showPopup;
+            RaceHooks::showConfirmPopup = showConfirmPopup;
         }
         step();
         ASSERT_NE(GameController::instance(), nullptr);

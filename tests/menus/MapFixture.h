@@ -44,6 +44,7 @@ protected:
         prefs().setString("firstlaunch_check_version", firstLaunchVersion);
         prefs().setInt("launchCount", 3);
         engine::Instantiate("Data/ApplicationController");
+        dc().setLastSelectedCarModel("bike01");
         prepare();
         engine::Instantiate("Data/RacingController");
         ASSERT_NE(RacingController::instance(), nullptr);

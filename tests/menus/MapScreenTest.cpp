@@ -35,8 +35,9 @@ TEST_P(MapUnlockTest, LocksMapsAndModesBelowTheirLevel) {
     if (button.rfind("modes/", 0) == 0) {
         const std::string path = "scroll/picture/" + button;
         EXPECT_EQ(ui().tap(path), c.open);
-        EXPECT_EQ(ui().shown(path + "/Lock"), !c.open);
         EXPECT_EQ(ui().shown(path + "/arrow"), c.open);
+        if (button == "modes/Racing") return;  // it has no lock
+        EXPECT_EQ(ui().shown(path + "/Lock"), !c.open);
         if (c.open) return;
         EXPECT_EQ(ui().text(path + "/Lock/Text"), std::to_string(c.shownLevel));
         ASSERT_TRUE(ui().tap(path + "/Lock"));

@@ -6,15 +6,20 @@
 void AudioPool::play() {
     if (length <= 0 || sources.size() < static_cast<size_t>(length)) {
         // A pool without clips has nothing to play, and turning its index would divide by zero.
-        engine::Debug::LogWarning("Audio pool '" + name + "' (" + enumName(type) + ") has no sources");
+        if (!loggedEmpty_) engine::Debug::LogWarning("Audio pool '" + name + "' (" + enumName(type) + ") has no sources");
+        loggedEmpty_ = true;
         return;
     }
     float now = engine::Time::time();
     if (now - lastPlay <= minInterval) return;
     lastPlay = now;
     if (index < 0 || index >= length) index = 0;
-    if (engine::AudioSource* source = sources[static_cast<size_t>(index)].get()) source->Play();
-    else engine::Debug::LogWarning("Audio pool '" + name + "': source " + std::to_string(index) + " is gone");
+    if (engine::AudioSource* source = sources[static_cast<size_t>(index)].get()) {
+        source->Play();
+    } else if (!loggedGoneSource_) {
+        loggedGoneSource_ = true;
+        engine::Debug::LogWarning("Audio pool '" + name + "': source " + std::to_string(index) + " is gone");
+    }
     index = (index + 1) % length;
 }
 

@@ -37,6 +37,11 @@ public:
         v("clips", s.clips);
         v("minInterval", s.minInterval);
     }
+
+private:
+    // A pool's fault is logged once, not at every request.
+    bool loggedEmpty_ = false;
+    bool loggedGoneSource_ = false;
 };
 
 // Start-up of a sound player: makes every pool's sources under `parent` and registers the

@@ -132,14 +132,18 @@ public:
     void readFields(engine::FieldReader& r) override;
 
     // Replaces the whole player state by a cloud snapshot: every key of the preference store is
-    // deleted and the record's fields are written back; the current race selection returns to
-    // Village, Day, Racing and Oneway. The record is checked whole first against the ranges of its
-    // values and the loaded bike and race catalogues; a record that fails is rejected with one
-    // log line and nothing changes. Answers whether the state was replaced.
+    // deleted and the record's fields are written back, in one transaction of the store; the
+    // current race selection returns to Village, Day, Racing and Oneway. The record is checked
+    // whole first against the ranges and forms of its values; a record that fails is rejected
+    // with one log line and nothing changes. Entries the loaded catalogues do not know (a bike, a
+    // race past the map's races, a bonus of such a race) are dropped, each with a line. The
+    // events are raised once the store and the kept values agree. Answers whether the state was
+    // replaced.
     bool LoadGame(const GameSnapshotData& snapshotData);
-    // Resets the game: every key is deleted except the offer flags, the completed app offers,
-    // the push ids, the server identity, the VIP points, the effective custom-race lock and the
-    // first-launch version, which are written back. Raises no event.
+    // Resets the game in one transaction of the store: every key is deleted except the offer
+    // flags, the completed app offers, the push ids, the server identity, the VIP points, the
+    // effective custom-race lock and the first-launch version, which are written back. Raises no
+    // event.
     void clearAll();
 
     // The local time stamp: seconds from 1970-01-01 00:00 to the local date and time read as UTC.

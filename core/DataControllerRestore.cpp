@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
@@ -29,15 +30,20 @@ constexpr float kLevelLimit = 4635.0f;
 constexpr size_t kMaxTextLength = 256;
 constexpr size_t kMaxAppOffersLength = 4096;
 
-int32_t raceCount(LevelType map) {
+// The races of the map in the loaded race catalogue; none when no race catalogue is loaded, so
+// race ids cannot be judged against it.
+std::optional<int32_t> raceCount(LevelType map) {
     RacingController* catalogue = RacingController::instance();
-    Maps* m = catalogue ? catalogue->getMapFromLevelType(map) : nullptr;
+    if (!catalogue) return std::nullopt;
+    Maps* m = catalogue->getMapFromLevelType(map);
     return m ? static_cast<int32_t>(m->races.size()) : 0;
 }
 
+// Whether the bike catalogue knows the model; with no bike catalogue loaded every model passes.
 bool isKnownBike(const std::string& model) {
     const ApplicationData* app = ApplicationData::instance();
-    return app && std::any_of(app->cars.begin(), app->cars.end(), [&](const CarData& c) { return c.model == model; });
+    if (!app || app->cars.empty()) return true;
+    return std::any_of(app->cars.begin(), app->cars.end(), [&](const CarData& c) { return c.model == model; });
 }
 
 struct BonusRace {
@@ -77,8 +83,9 @@ std::string tooLong(const char* field, const std::string& text, size_t limit) {
     return std::string(field) + " longer than " + std::to_string(limit) + " bytes";
 }
 
-// Empty when the record may be restored, else what is wrong with it. Nothing in the record is
-// stored before all of it passed, so a hostile record cannot leave a half-restored store.
+// Empty when the record may be restored, else what is wrong with it: values of the wrong range
+// or form. Nothing in the record is stored before all of it passed, so a hostile record cannot
+// leave a half-restored store. Entries the loaded catalogues do not know are not faults here.
 std::string checkSnapshot(const GameSnapshotData& s) {
     constexpr int64_t kIntMax = std::numeric_limits<int32_t>::max();
     const std::string faults[] = {
@@ -100,28 +107,54 @@ std::string checkSnapshot(const GameSnapshotData& s) {
         auto end = std::to_chars(shown, shown + sizeof shown, s.Level).ptr;
         return "Level " + std::string(shown, end) + " outside [1, " + std::to_string(static_cast<int>(kLevelLimit)) + ")";
     }
-    if (!s.LastSelectedCarModel.empty() && !isKnownBike(s.LastSelectedCarModel))
-        return "LastSelectedCarModel " + GameSnapshotData::quoted(s.LastSelectedCarModel) +
-               " is no bike of the catalogue";
-    for (const auto& [model, owned] : s.purchasedCars)
-        if (!isKnownBike(model))
-            return "purchasedCars: " + GameSnapshotData::quoted(model) + " is no bike of the catalogue";
     for (const auto& [id, collected] : s.collectedMissions)
         if (auto fault = inRange("collectedMissions: mission", id, 1, kMissionCount); !fault.empty()) return fault;
     if (s.currentRaceIdByLevel) {
         for (const auto& [map, id] : *s.currentRaceIdByLevel) {
-            // -1 is a locked map, the race count a map with every race won.
+            // -1 is a locked map; how many races a map has is the catalogue's to say.
             const std::string field = "currentRaceIdByLevel: " + enumName(map);
-            if (auto fault = inRange(field.c_str(), id, -1, raceCount(map)); !fault.empty()) return fault;
+            if (auto fault = inRange(field.c_str(), id, -1, kIntMax); !fault.empty()) return fault;
         }
     }
-    for (const auto& [key, state] : s.raceBonusStateByLevel) {
-        const auto race = parseBonusKey(key);
-        if (!race) return "raceBonusStateByLevel: " + GameSnapshotData::quoted(key) + " is no race-bonus key";
-        if (race->raceId >= raceCount(race->map))
-            return "raceBonusStateByLevel: " + GameSnapshotData::quoted(key) + " names no race of the catalogue";
-    }
+    for (const auto& [key, state] : s.raceBonusStateByLevel)
+        if (!parseBonusKey(key)) return "raceBonusStateByLevel: " + GameSnapshotData::quoted(key) + " is no race-bonus key";
     return {};
+}
+
+// The record without the entries the loaded catalogues do not know (a bike, a race or a bonus of
+// another edition, say), each dropped with one line.
+GameSnapshotData withoutUnknownEntries(const GameSnapshotData& s) {
+    GameSnapshotData kept = s;
+    auto dropped = [](const std::string& what) {
+        engine::Debug::LogWarning("Cloud snapshot: dropped " + what + "; the rest is restored");
+    };
+    if (!kept.LastSelectedCarModel.empty() && !isKnownBike(kept.LastSelectedCarModel)) {
+        dropped("LastSelectedCarModel " + GameSnapshotData::quoted(kept.LastSelectedCarModel) + ", no bike of the catalogue");
+        kept.LastSelectedCarModel.clear();
+    }
+    std::erase_if(kept.purchasedCars, [&](const auto& entry) {
+        if (isKnownBike(entry.first)) return false;
+        dropped("purchasedCars: " + GameSnapshotData::quoted(entry.first) + ", no bike of the catalogue");
+        return true;
+    });
+    if (kept.currentRaceIdByLevel) {
+        std::erase_if(*kept.currentRaceIdByLevel, [&](const auto& entry) {
+            // The race count itself is a map with every race won.
+            const std::optional<int32_t> races = raceCount(entry.first);
+            if (!races || entry.second <= *races) return false;
+            dropped("currentRaceIdByLevel: " + enumName(entry.first) + " race " + std::to_string(entry.second) +
+                    ", past the map's " + std::to_string(*races) + " races");
+            return true;
+        });
+    }
+    std::erase_if(kept.raceBonusStateByLevel, [&](const auto& entry) {
+        const auto race = parseBonusKey(entry.first);
+        const std::optional<int32_t> races = raceCount(race->map);
+        if (!races || race->raceId < *races) return false;
+        dropped("raceBonusStateByLevel: " + GameSnapshotData::quoted(entry.first) + ", no race of the catalogue");
+        return true;
+    });
+    return kept;
 }
 
 void resetCurrentSelection() {
@@ -138,24 +171,30 @@ void DataController::dropKeptValues() {
 }
 
 bool DataController::LoadGame(const GameSnapshotData& snapshotData) {
-    const GameSnapshotData& s = snapshotData;
-    if (const std::string fault = checkSnapshot(s); !fault.empty()) {
+    if (const std::string fault = checkSnapshot(snapshotData); !fault.empty()) {
         engine::Debug::LogWarning("Cloud snapshot rejected, nothing restored: " + fault);
         return false;
     }
+    const GameSnapshotData s = withoutUnknownEntries(snapshotData);
+    // As the level setter would judge it right after the wipe: against the kept level, or the default.
+    const float keptLevel = _level >= 0 ? _level : PlayerKeys::level.fallback;
+    const bool levelRises = std::fabs(s.Level) > std::floor(keptLevel);
 
+    // One commit: a game killed during the restore keeps the old state or the new one, whole.
+    engine::PreferenceTransaction restore(PlayerKeys::prefs());
     // The store's own keys, the other parts' keys and the protected password alike.
     PlayerKeys::prefs().deleteAll();
 
-    setPlayerName(s.PlayerName);
-    setLevel(s.Level);
+    // The values whose setters raise events are written directly; the events follow below.
+    write(PlayerKeys::playerName, s.PlayerName);
+    write(PlayerKeys::level, s.Level);
     setUser_id(s.UserID);
     setCurrentMissionId(s.CurrentMissionID);
     setPlayerCountry(s.Country);
     setVipPoint(s.VipPoint);
-    // Stored directly: no coinsChanged and no entry in the coin log.
+    // No coinsChanged and no entry in the coin log.
     write(PlayerKeys::coins, s.Coins);
-    setTickets(s.Tickets);
+    write(PlayerKeys::tickets, s.Tickets);
     write(firstLaunchVersion, s.FirstLaunchVersion);
 
     setOfferRateCompleted(s.OfferRateCompleted);
@@ -164,7 +203,9 @@ bool DataController::LoadGame(const GameSnapshotData& snapshotData) {
     setOfferSigninCompleted(s.OfferSigninCompleted);
     setOfferAppCompletedText(s.OfferAppCompleted);
     setCustomizableModeLocked(s.CustomizableModeLocked);
-    setLastSelectedCarModel(s.LastSelectedCarModel);
+    // A dropped bike leaves the selection at its default.
+    if (s.LastSelectedCarModel == snapshotData.LastSelectedCarModel)
+        write(PlayerKeys::lastSelectedCarModel, s.LastSelectedCarModel);
 
     setShouldDisplayTutorialForControls(s.shouldDisplayTutorialForControls);
     setShouldDisplayTutorialForHighSpeed(s.shouldDisplayTutorialForHighSpeed);
@@ -215,9 +256,15 @@ bool DataController::LoadGame(const GameSnapshotData& snapshotData) {
     }
 
     for (const auto& [missionId, collected] : s.collectedMissions) write(missCollect(missionId), collected);
+    restore.commit();
 
     resetCurrentSelection();
     dropKeptValues();
+    // Raised once the store and the kept values agree, so a handler reads the restored state.
+    playerNameChanged();
+    if (levelRises) levelChanged();
+    ticketsChanged();
+    carChanged(lastSelectedCarModel());
     return true;
 }
 
@@ -235,6 +282,8 @@ void DataController::clearAll() {
     const bool locked = customizableModeLocked();
     const std::string version = read(firstLaunchVersion);
 
+    // One commit: a game killed during the reset keeps the old state or the new one, whole.
+    engine::PreferenceTransaction reset(PlayerKeys::prefs());
     PlayerKeys::prefs().deleteAll();
 
     write(firstLaunchVersion, version);
@@ -252,6 +301,7 @@ void DataController::clearAll() {
     setPass(password);
     setVipPoint(vip);
     setCustomizableModeLocked(locked);
+    reset.commit();
 
     resetCurrentSelection();
     dropKeptValues();

@@ -56,7 +56,8 @@ void MenuSoundController::onDisable() {
 void MenuSoundController::playFromPool(AudioType audioType) {
     auto it = audioList.find(audioType);
     if (it == audioList.end()) {
-        engine::Debug::LogWarning("MenuSoundController has no audio pool for " + enumName(audioType));
+        if (missingPoolsLogged.insert(audioType).second)
+            engine::Debug::LogWarning("MenuSoundController has no audio pool for " + enumName(audioType));
         return;
     }
     it->second->play();

@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <set>
 #include <vector>
 
 #include "core/AudioPool.h"
@@ -17,11 +18,12 @@ public:
     engine::Handle<engine::AudioSource> miniGameMusicSource;
     std::vector<AudioPool> pool;
     std::map<AudioType, AudioPool*> audioList;  // built at start-up, into `pool`
+    std::set<AudioType> missingPoolsLogged;     // kinds asked for without a pool, each logged once
 
     // The kept player; when none is recorded, the one in the loaded scenes.
     static MenuSoundController* instance();
 
-    // Plays the pool registered for the type; a type without a pool logs and plays nothing.
+    // Plays the pool registered for the type; a type without a pool plays nothing and is logged once.
     void playFromPool(AudioType audioType);
     void sfxVolumeChanged(float newVolume);
     void musicVolumeChanged(float newVolume);

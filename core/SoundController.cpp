@@ -85,7 +85,8 @@ void SoundController::update() {
 void SoundController::playFromPool(AudioType audioType) {
     auto it = audioList.find(audioType);
     if (it == audioList.end()) {
-        engine::Debug::LogWarning("SoundController has no audio pool for " + enumName(audioType));
+        if (missingPoolsLogged.insert(audioType).second)
+            engine::Debug::LogWarning("SoundController has no audio pool for " + enumName(audioType));
         return;
     }
     it->second->play();
@@ -245,11 +246,21 @@ void SoundController::musicVolumeChanged(float newVolume) {
     }
 }
 
-void SoundController::gamePaused() { startRoutine(fadeAllSounds(0)); }
+void SoundController::gamePaused() { startMasterFade(0); }
 
-void SoundController::gameResumed() { startRoutine(fadeAllSounds(sfxVolume)); }
+// The master volume comes back whole; the effects keep their own volume on their sources.
+void SoundController::gameResumed() { startMasterFade(1); }
 
-void SoundController::gameRestarted() { AudioListener::setVolume(1); }
+void SoundController::gameRestarted() {
+    if (masterFade_) stopRoutine(masterFade_);
+    AudioListener::setVolume(1);
+}
+
+void SoundController::startMasterFade(float volume) {
+    // Two fades running at once would fight over the volume and end at whichever finished last.
+    if (masterFade_) stopRoutine(masterFade_);
+    masterFade_ = startRoutine(fadeAllSounds(volume));
+}
 
 engine::Routine SoundController::fadeAllSounds(float volume) {
     float v = AudioListener::volume();

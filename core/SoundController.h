@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ public:
 
     engine::RoutineHandle audioCarBrakeEnumerator;
     std::map<AudioType, AudioPool*> audioList;  // built at start-up, into `pool`
+    std::set<AudioType> missingPoolsLogged;     // kinds asked for without a pool, each logged once
     int32_t lastShiftState = 1;
     bool lastLoadState = false;
 
@@ -56,7 +58,7 @@ public:
     // The recorded player; when none is, the one in the loaded scenes.
     static SoundController* instance();
 
-    // Plays the pool registered for the type; a type without a pool logs and plays nothing.
+    // Plays the pool registered for the type; a type without a pool plays nothing and is logged once.
     void playFromPool(AudioType audioType);
 
     // Engine clips from "Sounds/Car/" + id + "_off" / "_on", and the bike's sounds moved onto it.
@@ -91,7 +93,8 @@ public:
     void fadeOutAllSounds() { gamePaused(); }
     void fadeInAllSounds() { gameResumed(); }
 
-    // Moves the master volume toward the target by 2 per second of real time.
+    // Moves the master volume toward the target by 2 per second of real time. gamePaused and
+    // gameResumed run one at a time: a new one stops the fade still running.
     engine::Routine fadeAllSounds(float volume);
     // Moves a source's volume linearly over the duration of game time, at each frame's end.
     engine::Routine tweenSound(engine::Handle<engine::AudioSource> source, float _startVolume, float _endVolume,
@@ -106,8 +109,10 @@ public:
 private:
     engine::Routine brakeFade();
     void startMusicTween(float from, float to);
+    void startMasterFade(float volume);
 
     static engine::InstanceSlot<SoundController> _instance;
     engine::RoutineHandle musicTween_;
+    engine::RoutineHandle masterFade_;
     RaceEvents subscribed_;
 };

@@ -13,9 +13,13 @@ Quaternion Quaternion::AngleAxis(float degrees, Vector3 axis) {
 }
 
 Quaternion Quaternion::Euler(float xDeg, float yDeg, float zDeg) {
-    Quaternion qx = AngleAxis(xDeg, Vector3::right());
-    Quaternion qy = AngleAxis(yDeg, Vector3::up());
-    Quaternion qz = AngleAxis(zDeg, Vector3::forward());
+    // A turn by +0 degrees is the identity to the bit, so its sine and cosine are not worked out.
+    const auto about = [](float deg, Vector3 axis) {
+        return deg == 0 && !std::signbit(deg) ? identity() : AngleAxis(deg, axis);
+    };
+    Quaternion qx = about(xDeg, Vector3::right());
+    Quaternion qy = about(yDeg, Vector3::up());
+    Quaternion qz = about(zDeg, Vector3::forward());
     return qy * qx * qz;
 }
 

@@ -89,4 +89,23 @@ void MemoryPreferenceStore::setProtectedString(const std::string& key, const std
     put(key, Value(std::in_place_type<Protected>, Protected{value}));
 }
 
+void MemoryPreferenceStore::beginTransaction() {
+    std::lock_guard lock(mutex_);
+    if (depth_++ == 0) before_ = values_;
+}
+
+void MemoryPreferenceStore::commitTransaction() {
+    std::lock_guard lock(mutex_);
+    if (depth_ == 0) return;
+    if (--depth_ == 0) before_.reset();
+}
+
+void MemoryPreferenceStore::rollbackTransaction() {
+    std::lock_guard lock(mutex_);
+    if (depth_ == 0) return;
+    depth_ = 0;
+    values_ = std::move(*before_);
+    before_.reset();
+}
+
 }  // namespace engine

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <variant>
 
 #include "platform/Preferences.h"
@@ -33,6 +34,10 @@ public:
 
     uint64_t accessCount() const override { return accesses_.load(std::memory_order_relaxed); }
 
+    void beginTransaction() override;
+    void commitTransaction() override;
+    void rollbackTransaction() override;
+
 private:
     // A distinct type so a protected text is not read back by getString.
     struct Protected {
@@ -47,6 +52,9 @@ private:
     mutable std::mutex mutex_;
     mutable std::atomic<uint64_t> accesses_{0};
     std::map<std::string, Value, std::less<>> values_;
+    // The values as they were when the open transaction began.
+    std::optional<std::map<std::string, Value, std::less<>>> before_;
+    int depth_ = 0;
 };
 
 }  // namespace engine

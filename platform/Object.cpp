@@ -1,6 +1,7 @@
 #include "platform/Object.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/Log.h"
 #include "platform/Routine.h"
@@ -60,33 +61,68 @@ bool Object::alive(uint32_t slot, uint32_t generation) {
 
 Transform* Transform::parent() const { return owner_->parent() ? &owner_->parent()->transform() : nullptr; }
 
+namespace {
+uint64_t nextTransformVersion = 1;
+
+template <typename T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
+
+void Transform::refreshWorld() const {
+    const Transform* p = parent();
+    if (p) p->refreshWorld();
+    if (version_ != 0 && madeFromParent_ == p && (!p || madeFromParentVersion_ == p->version_) &&
+        sameBits(madeFromPosition_, localPosition) && sameBits(madeFromRotation_, localRotation) &&
+        sameBits(madeFromScale_, localScale))
+        return;
+    if (p) {
+        worldRotation_ = p->worldRotation_ * localRotation;
+        worldScale_ = Vector3::Scale(p->worldScale_, localScale);
+        worldPosition_ = p->worldRotation_ * Vector3::Scale(p->worldScale_, localPosition) + p->worldPosition_;
+    } else {
+        worldRotation_ = localRotation;
+        worldScale_ = localScale;
+        worldPosition_ = localPosition;
+    }
+    madeFromPosition_ = localPosition;
+    madeFromRotation_ = localRotation;
+    madeFromScale_ = localScale;
+    madeFromParent_ = p;
+    madeFromParentVersion_ = p ? p->version_ : 0;
+    version_ = nextTransformVersion++;
+}
+
 Vector3 Transform::position() const {
-    Transform* p = parent();
-    return p ? p->TransformPoint(localPosition) : localPosition;
+    refreshWorld();
+    return worldPosition_;
 }
 void Transform::setPosition(Vector3 world) {
     Transform* p = parent();
     localPosition = p ? p->InverseTransformPoint(world) : world;
 }
 Quaternion Transform::rotation() const {
-    Transform* p = parent();
-    return p ? p->rotation() * localRotation : localRotation;
+    refreshWorld();
+    return worldRotation_;
 }
 void Transform::setRotation(Quaternion world) {
     Transform* p = parent();
     localRotation = p ? p->rotation().inverse() * world : world;
 }
 Vector3 Transform::lossyScale() const {
-    Transform* p = parent();
-    return p ? Vector3::Scale(p->lossyScale(), localScale) : localScale;
+    refreshWorld();
+    return worldScale_;
 }
 Vector3 Transform::TransformPoint(Vector3 local) const {
-    Vector3 v = rotation() * Vector3::Scale(lossyScale(), local);
-    return v + position();
+    refreshWorld();
+    Vector3 v = worldRotation_ * Vector3::Scale(worldScale_, local);
+    return v + worldPosition_;
 }
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
-    Vector3 d = rotation().inverse() * (world - position());
-    Vector3 s = lossyScale();
+    refreshWorld();
+    Vector3 d = worldRotation_.inverse() * (world - worldPosition_);
+    Vector3 s = worldScale_;
     return {s.x != 0 ? d.x / s.x : 0, s.y != 0 ? d.y / s.y : 0, s.z != 0 ? d.z / s.z : 0};
 }
 

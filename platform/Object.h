@@ -110,7 +110,20 @@ public:
     void SetParent(Transform* parent, bool worldPositionStays = true);
 
 private:
+    // The world values, kept with the local values and the parent's version they were made from:
+    // a change to either makes them stale, and they are made again on the next read.
+    void refreshWorld() const;
+
     GameObject* owner_;
+    mutable Vector3 worldPosition_{};
+    mutable Quaternion worldRotation_{};
+    mutable Vector3 worldScale_{1, 1, 1};
+    mutable Vector3 madeFromPosition_{};
+    mutable Quaternion madeFromRotation_{};
+    mutable Vector3 madeFromScale_{};
+    mutable const Transform* madeFromParent_ = nullptr;
+    mutable uint64_t madeFromParentVersion_ = 0;
+    mutable uint64_t version_ = 0;  // 0: never made
 };
 
 class GameObject final : public Object {

@@ -35,6 +35,35 @@ public:
 
     // How many times the store was read from or written to its backing, for tests and benchmarks.
     virtual uint64_t accessCount() const = 0;
+
+    // Many writes as one. Between begin and commit the store's own reads see the writes, but they
+    // are kept only together at the commit: a process killed before it leaves the store as it was
+    // before the begin. A rollback drops them. A begin inside an open transaction joins it; only
+    // the outermost commit keeps the writes, and a rollback at any depth drops them all.
+    virtual void beginTransaction() = 0;
+    virtual void commitTransaction() = 0;
+    virtual void rollbackTransaction() = 0;
+};
+
+// One transaction over a scope: kept by commit(), dropped when the scope ends without it.
+class PreferenceTransaction {
+public:
+    explicit PreferenceTransaction(PreferenceStore& store) : store_(store) { store_.beginTransaction(); }
+    ~PreferenceTransaction() {
+        if (!done_) store_.rollbackTransaction();
+    }
+    PreferenceTransaction(const PreferenceTransaction&) = delete;
+    PreferenceTransaction& operator=(const PreferenceTransaction&) = delete;
+
+    void commit() {
+        if (done_) return;
+        done_ = true;
+        store_.commitTransaction();
+    }
+
+private:
+    PreferenceStore& store_;
+    bool done_ = false;
 };
 
 // The store every part of the game uses.

@@ -373,6 +373,15 @@ struct SqlitePreferenceStore::Impl {
         if (rc != SQLITE_DONE) report("saving", rc);
     }
 
+    // The open transaction's depth; the database transaction spans the outermost one.
+    int depth = 0;
+
+    void transaction(const char* sql, const char* what) {
+        if (!db) return;
+        int rc = exec(sql);
+        if (rc != SQLITE_OK) report(what, rc);
+    }
+
     void run(sqlite3_stmt* s, const std::string* key, const char* what) {
         std::lock_guard lock(mutex);
         if (!s) return;
@@ -404,6 +413,31 @@ bool SqlitePreferenceStore::hasKey(const std::string& key) const {
     int rc = sqlite3_step(m.has);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) m.report("reading", rc);
     return rc == SQLITE_ROW;
+}
+
+void SqlitePreferenceStore::beginTransaction() {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->depth++ == 0) impl_->transaction("BEGIN IMMEDIATE", "starting a transaction");
+}
+
+void SqlitePreferenceStore::commitTransaction() {
+    auto& m = *impl_;
+    std::lock_guard lock(m.mutex);
+    if (m.depth == 0 || --m.depth > 0) return;
+    if (!m.db || sqlite3_get_autocommit(m.db)) return;
+    int rc = m.exec("COMMIT");
+    if (rc != SQLITE_OK) {
+        m.report("committing", rc);
+        m.exec("ROLLBACK");
+    }
+}
+
+void SqlitePreferenceStore::rollbackTransaction() {
+    auto& m = *impl_;
+    std::lock_guard lock(m.mutex);
+    if (m.depth == 0) return;
+    m.depth = 0;
+    if (m.db && !sqlite3_get_autocommit(m.db)) m.transaction("ROLLBACK", "rolling back");
 }
 
 void SqlitePreferenceStore::deleteKey(const std::string& key) { impl_->run(impl_->del, &key, "deleting"); }

@@ -217,8 +217,10 @@ void AIController::drivingDetails(float dt) {
         engine::GameObject* firstTire = tires.empty() ? nullptr : tires.front().get();
         // Headless, a tyre counts as on screen while its object is shown.
         if (firstTire && firstTire->activeInHierarchy()) {
+            // Every tyre turns by the same angle: the frame's turn is worked out once for all of them.
+            const Quaternion spin = Quaternion::Euler(speed * dt * 50, 0, 0);
             for (auto& t : tires)
-                if (engine::GameObject* g = t.get()) g->transform().Rotate({speed * dt * 50, 0, 0});
+                if (engine::GameObject* g = t.get()) g->transform().localRotation = g->transform().localRotation * spin;
         }
         if (isSameDirection && totalRoadLenght_ > 0) {
             if (engine::GameObject* body = bodyContainer_.get()) {
@@ -474,6 +476,7 @@ void AIController::moveAndTurn(float dt, float x, float roll) {
         }
     }
     t.setPosition(next);
+    const int32_t fromLane = currentLaneIndex;
     for (int32_t i = 0; i < 4; ++i) {
         const float c = TrafficController::lanePositions[static_cast<size_t>(i)];
         if (c - TrafficController::laneHalfWidth < next.x && next.x < c + TrafficController::laneHalfWidth) {
@@ -481,6 +484,7 @@ void AIController::moveAndTurn(float dt, float x, float roll) {
             break;
         }
     }
+    if (TrafficController* traffic = trafficController.get()) traffic->vehicleMoved(this, fromLane);
 }
 
 void AIController::switchStops(bool isOn) {

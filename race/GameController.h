@@ -243,6 +243,8 @@ private:
     float levelLength() const;
     engine::Routine connectionLost();
     engine::Routine displayMissionComplete();
+    // The restart steps, from the pause panel or from the results screen.
+    void restartRun(bool fromPause);
 
     static inline GameStatus gameStatus_ = GameStatus::INGAME;
     // A button let go while the race was not running; its release is applied when it runs again.

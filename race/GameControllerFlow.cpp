@@ -84,6 +84,21 @@ void GameController::restartButtonClicked() {
         return;
     }
     bool fromPause = gameStatus() == GameStatus::PAUSED;
+    // A tap on the pause panel's restart throws the run away, so the player confirms it first.
+    if (fromPause && RaceHooks::showConfirmPopup) {
+        engine::Handle<GameController> self(this);
+        RaceHooks::showConfirmPopup("pleaseconfirm", "areyousuretorestart", "cancel", "ok", [self] {
+            // A confirmation left standing after the player resumed restarts nothing.
+            const bool pauseOpen = !RaceHooks::isPauseOpen || RaceHooks::isPauseOpen();
+            GameController* gc = self.get();
+            if (gc && gameStatus() == GameStatus::PAUSED && pauseOpen) gc->restartRun(true);
+        });
+        return;
+    }
+    restartRun(fromPause);
+}
+
+void GameController::restartRun(bool fromPause) {
     if (fromPause) {
         if (RaceHooks::hidePause) RaceHooks::hidePause();
     } else if (RaceHooks::hideGameOverScreen) {

@@ -221,11 +221,14 @@ void GameControllerOnline::requestMultiplayerRematch() {
     DataController* data = DataController::instance();
     const int32_t bet = MultiplayerConnection::SelectedRoomType ? MultiplayerConnection::SelectedRoomType->Bet : 0;
     if (data->coins() < bet) {
-        // The popup seam has one action; it is the "yes" that opens the store.
-        popup("warning", "notenoughcoinsforroom", [] {
+        auto openStore = [] {
             ApplicationData::shouldForwardToStore = true;
             engine::SceneManager::LoadScene("mainmenu");
-        });
+        };
+        if (RaceHooks::showConfirmPopup)
+            RaceHooks::showConfirmPopup("warning", "notenoughcoinsforroom", "no", "yes", openStore);
+        else
+            popup("warning", "notenoughcoinsforroom", openStore);
         return;
     }
     GameController* gc = GameController::instance();

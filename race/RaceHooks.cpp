@@ -50,6 +50,7 @@ void RaceHooks::reset() {
     currentMissionPlace = nullptr;
     authenticationSucceeded = nullptr;
     showPopup = nullptr;
+    showConfirmPopup = nullptr;
     displayHighSpeedTip = nullptr;
     displayFrontLiftTip = nullptr;
     displayNitroTip = nullptr;

@@ -77,8 +77,13 @@ struct RaceHooks {
     // After-race buttons that load another scene (home, next, garage, high scores) and sign-in.
     static inline std::function<void(const std::string& button)> leaveRace;
     static inline std::function<void(const std::string& userId)> authenticationSucceeded;
+    // The shared popup, worded by term: one yellow "ok" button with the action (or none), or a
+    // grey cancel button without action beside a yellow confirm button with the action.
     static inline std::function<void(const std::string& titleTerm, const std::string& messageTerm,
                                      std::function<void()> okAction)> showPopup;
+    static inline std::function<void(const std::string& titleTerm, const std::string& messageTerm,
+                                     const std::string& cancelTerm, const std::string& confirmTerm,
+                                     std::function<void()> confirmAction)> showConfirmPopup;
 
     // Tips of the controls tutorial, the HUD's near-pass text, the missions feed.
     static inline std::function<void()> displayHighSpeedTip;

@@ -8,6 +8,7 @@
 #include "core/Extensions.h"
 #include "core/RaceConfig.h"
 #include "core/RacingController.h"
+#include "menus/PopupController.h"
 #include "platform/Ads.h"
 #include "platform/Clock.h"
 #include "platform/Culture.h"
@@ -41,8 +42,20 @@ ApplicationController* ApplicationController::instance() { return _instance.get(
 void ApplicationController::resetStatics() {
     _instance.clear();
     didInitExecute = false;
-    menuHooks = {};
+    menuHooks = defaultMenuHooks();
     kitHooks = defaultKitHooks();
+}
+
+ApplicationController::MenuHooks ApplicationController::defaultMenuHooks() {
+    MenuHooks hooks;
+    hooks.displayPopup = [](const std::string& title, const std::string& message) {
+        PopupController::display(title, message);
+    };
+    hooks.addPopupButton = [](const std::string& label, std::function<void()> action, PopupButtonColor color) {
+        PopupController::addButton(label, std::move(action),
+                                   color == PopupButtonColor::YELLOW ? ::PopupButtonColor::YELLOW : ::PopupButtonColor::GRAY);
+    };
+    return hooks;
 }
 
 ApplicationController::KitHooks ApplicationController::defaultKitHooks() {

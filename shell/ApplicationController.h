@@ -29,8 +29,8 @@ public:
     static constexpr const char* kNotificationSmallIcon = "small_notification";
 
     static inline bool didInitExecute = false;
-    // The menus' shared popup, free-bike popup and case wheel are reached through these until
-    // the menu scene's screens exist; an empty hook writes what would show to the debug log.
+    // The menus' shared popup, free-bike popup and case wheel; an empty hook writes what would
+    // show to the debug log.
     enum class PopupButtonColor : int32_t { GRAY = 0, YELLOW = 1 };
     struct MenuHooks {
         std::function<void(const std::string& title, const std::string& message)> displayPopup;
@@ -39,7 +39,10 @@ public:
         std::function<void(const std::string& carModel, int32_t hours)> displayFreeCarPopup;
         std::function<void()> buttonBonusGameClicked;
     };
-    static inline MenuHooks menuHooks;
+    // The shared popup by default; the free-bike popup and the case wheel once the garage and
+    // the wheel exist. Tests swap in recorders.
+    static MenuHooks defaultMenuHooks();
+    static inline MenuHooks menuHooks = defaultMenuHooks();
     // The maker's kit calls of the first start that answer nothing in this edition; tests swap in
     // recorders. Defaults: KestronaTools::Push::init and KestronaTools::Notification.
     struct KitHooks {

@@ -11,6 +11,9 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "online/MultiplayerConnection.h"
+#include "services/GraphicsDimensions.h"
+#include "services/KestronaManager.h"
 #include "shell/ApplicationController.h"
 #include "core/RacingController.h"
 #include "platform/Files.h"
@@ -210,5 +213,22 @@ TEST_F(BootSceneTest, HoldsTheSurvivingApplicationAndRaceCatalogue) {
     ASSERT_NE(RacingController::instance(), nullptr);
     EXPECT_GE(ApplicationController::instance()->data().cars.size(), 12u);
     EXPECT_EQ(RacingController::instance()->maps.size(), 7u);
+}
+
+// The kit receiver, the analytics object and the game-server client live through every scene.
+TEST_F(BootSceneTest, HoldsTheServicesThatOutliveEveryScene) {
+    ASSERT_TRUE(engine::SceneManager::loadSceneNow("boot"));
+    step(2);
+    engine::GameObject* kit = engine::GameObject::Find("KestronaManager");
+    ASSERT_NE(kit, nullptr) << "kit messages are sent to this name";
+    EXPECT_EQ(KestronaManager::instance(), kit->GetComponent<KestronaManager>());
+    ASSERT_NE(MultiplayerConnection::Instance(), nullptr);
+    ASSERT_NE(engine::FindObjectOfType<KSAnalytics>(), nullptr);
+    ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
+    step();
+    EXPECT_EQ(KestronaManager::instance(), kit->GetComponent<KestronaManager>());
+    EXPECT_NE(MultiplayerConnection::Instance(), nullptr);
+    EXPECT_NE(engine::FindObjectOfType<KSAnalytics>(), nullptr);
+    EXPECT_EQ(engine::FindObjectsOfType<KestronaManager>().size(), 1u);
 }
 }  // namespace

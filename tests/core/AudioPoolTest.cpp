@@ -103,6 +103,27 @@ TEST_F(AudioPoolTest, ALaterPoolOfTheSameTypeReplacesTheEarlier) {
     EXPECT_EQ(parent->children().size(), 3u);  // the replaced pool keeps its sources
 }
 
+// An empty pool, or one that lost a source, is a content fault worth one line, not one per request.
+TEST_F(AudioPoolTest, AnEmptyPoolOrAGoneSourceIsLoggedOncePerPool) {
+    step(60);
+    AudioPool empty = makePool({}, 0);
+    empty.createSources(GameObject::create("Pools"));
+    AudioPool other = makePool({}, 0);
+    other.name = "Other";
+    AudioPool gone = makePool({"a"}, 0);
+    gone.createSources(GameObject::create("Pools"));
+    DestroyImmediate(gone.sources[0]->gameObject());
+    for (int i = 0; i < 3; ++i) {
+        empty.play();
+        other.play();
+        gone.play();
+        step();
+    }
+    EXPECT_EQ(Debug::count("Audio pool 'Test' (HIT) has no sources"), 1u);
+    EXPECT_EQ(Debug::count("Audio pool 'Other' (HIT) has no sources"), 1u);
+    EXPECT_EQ(Debug::count("Audio pool 'Test': source 0 is gone"), 1u);
+}
+
 TEST_F(AudioPoolTest, APoolWithoutClipsOrWithAGoneSourceDoesNotFail) {
     step(60);
     AudioPool empty = makePool({}, 0);

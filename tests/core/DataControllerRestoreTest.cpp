@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
@@ -12,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "shell/ApplicationController.h"
 #include "core/DataController.h"
 #include "core/DataControllerFixture.h"
@@ -20,6 +26,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
+#include "platform/SqlitePreferenceStore.h"
 
 namespace {
 
@@ -67,6 +74,19 @@ public:
         put(key, Kind::Protected, [&] { inner_->setProtectedString(key, v); });
     }
     uint64_t accessCount() const override { return inner_->accessCount(); }
+    void beginTransaction() override {
+        if (depth_++ == 0) kindsBefore_ = kinds_;
+        inner_->beginTransaction();
+    }
+    void commitTransaction() override {
+        if (depth_ > 0 && --depth_ == 0) kindsBefore_.clear();
+        inner_->commitTransaction();
+    }
+    void rollbackTransaction() override {
+        if (depth_ > 0) kinds_ = kindsBefore_;
+        depth_ = 0;
+        inner_->rollbackTransaction();
+    }
 
     // Every stored key with its kind and value as text.
     std::map<std::string, std::string> contents() const {
@@ -103,6 +123,8 @@ private:
     }
     std::unique_ptr<engine::PreferenceStore> inner_ = engine::PlayerPrefs::makeMemoryStore();
     std::map<std::string, Kind> kinds_;
+    std::map<std::string, Kind> kindsBefore_;
+    int depth_ = 0;
 };
 
 constexpr std::array<const char*, 3> kBikes{"kestrel", "marauder", "vesper"};
@@ -647,14 +669,10 @@ TEST_F(DataControllerRestoreTest, AMalformedOrHostileSnapshotChangesNothing) {
         {"mission past the last", set("CurrentMissionID", 102)},
         {"tutorial step zero", set("controlTutorialStpes", 0)},
         {"tutorial step past the last", set("controlTutorialStpes", 6)},
-        {"an unknown bike", entry("purchasedCars", "ghostrider", true)},
-        {"an unknown selected bike", set("LastSelectedCarModel", "ghostrider")},
         {"collected mission zero", entry("collectedMissions", "0", true)},
         {"collected mission past the last", entry("collectedMissions", "101", true)},
         {"race id below locked", entry("currentRaceIdByLevel", "0", -2)},
-        {"race id past every race won", entry("currentRaceIdByLevel", "0", 6)},
         {"bonus on an unknown map", entry("raceBonusStateByLevel", "Atlantis_race1_bonus", true)},
-        {"bonus on a race the map lacks", entry("raceBonusStateByLevel", "City_race4_bonus", true)},
         {"bonus with a negative race", entry("raceBonusStateByLevel", "Village_race-1_bonus", true)},
         {"bonus with a leading zero", entry("raceBonusStateByLevel", "Village_race01", true)},
         {"bonus ending twice", entry("raceBonusStateByLevel", "Village_race1_bonus_bonus", true)},
@@ -662,8 +680,6 @@ TEST_F(DataControllerRestoreTest, AMalformedOrHostileSnapshotChangesNothing) {
         {"a key that is no bonus key", entry("raceBonusStateByLevel", "coins", true)},
         {"an overlong name", set("PlayerName", std::string(300, 'x'))},
         {"an oversized text", set("padding", std::string(70000, ' '))},
-        {"a bike name made to split the log",
-         [](OrderedJson& j) { j["purchasedCars"]["ghost\nrider" + std::string(5000, 'x')] = true; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -693,6 +709,105 @@ TEST_F(DataControllerRestoreTest, AMalformedOrHostileSnapshotChangesNothing) {
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
         EXPECT_LT(line.size(), 200u) << line;
     }
+}
+
+// An honest snapshot naming a bike, a race or a bonus the loaded catalogues do not know (made
+// by another edition, say) is restored without those entries; each dropped entry gets a line.
+TEST_F(DataControllerRestoreTest, EntriesUnknownToTheCataloguesAreDroppedAndTheRestRestored) {
+    struct Case {
+        const char* name;
+        std::function<void(OrderedJson&)> edit;
+        std::function<void()> check;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"an unknown bike", [](OrderedJson& j) { j["purchasedCars"]["ghostrider"] = true; },
+         [] {
+             EXPECT_FALSE(prefs().hasKey("carPurchased_ghostrider"));
+             EXPECT_TRUE(prefs().getBool("carPurchased_marauder", false));
+         },
+         "purchasedCars: \"ghostrider\""},
+        {"an unknown selected bike", [](OrderedJson& j) { j["LastSelectedCarModel"] = "ghostrider"; },
+         [] { EXPECT_FALSE(prefs().hasKey("lastSelectedCarModel")); }, "LastSelectedCarModel \"ghostrider\""},
+        {"a race past every race of the map", [](OrderedJson& j) { j["currentRaceIdByLevel"]["0"] = 6; },
+         [] {
+             EXPECT_EQ(dc().getCurrentRaceIdForLevel(LevelType::Village), 0);
+             EXPECT_EQ(dc().getCurrentRaceIdForLevel(LevelType::Desert), 4);
+         },
+         "currentRaceIdByLevel: Village"},
+        {"a bonus on a race the map lacks", [](OrderedJson& j) { j["raceBonusStateByLevel"]["City_race4_bonus"] = true; },
+         [] {
+             EXPECT_FALSE(prefs().hasKey("City_race4_bonus"));
+             EXPECT_TRUE(dc().getRaceBonusState(LevelType::Desert, 3));
+         },
+         "raceBonusStateByLevel: \"City_race4_bonus\""},
+        {"a bike name made to split the log",
+         [](OrderedJson& j) { j["purchasedCars"]["ghost\nrider" + std::string(5000, 'x')] = true; },
+         [] { EXPECT_TRUE(prefs().getBool("carPurchased_marauder", false)); }, "purchasedCars: \"ghost?rider"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderedJson snapshot = playedSnapshot();
+        c.edit(snapshot);
+        engine::Debug::clear();
+
+        ASSERT_TRUE(restore(snapshot.dump()));
+
+        EXPECT_EQ(dc().playerName(), "Rhea");
+        EXPECT_EQ(prefs().getInt("coins", 0), snapshot["Coins"].get<int32_t>());
+        EXPECT_TRUE(prefs().getBool("missCollect7", false));
+        c.check();
+        EXPECT_FALSE(engine::Debug::contains(kRejected));
+        ASSERT_EQ(engine::Debug::count(c.logged), 1u);
+        for (const auto& line : engine::Debug::lines()) {
+            EXPECT_EQ(line.text.find('\n'), std::string::npos);
+            EXPECT_LT(line.text.size(), 200u);
+        }
+    }
+}
+
+// Without a race catalogue nothing can be judged against it: race ids and bonus keys of the
+// right kind are restored as the record has them.
+TEST_F(DataControllerRestoreTest, WithoutARaceCatalogueTheRacesAreRestoredAsTheyCame) {
+    OrderedJson snapshot = playedSnapshot();
+    engine::DestroyImmediate(RacingController::instance()->gameObject());
+    ASSERT_EQ(RacingController::instance(), nullptr);
+    engine::Debug::clear();
+
+    ASSERT_TRUE(restore(snapshot.dump()));
+
+    EXPECT_EQ(dc().getCurrentRaceIdForLevel(LevelType::Village), 5);
+    EXPECT_EQ(dc().getCurrentRaceIdForLevel(LevelType::Desert), 4);
+    EXPECT_EQ(dc().getCurrentRaceIdForLevel(LevelType::City), 0);
+    EXPECT_TRUE(dc().getRaceBonusState(LevelType::Desert, 3));
+    EXPECT_TRUE(dc().getRaceBonusState(LevelType::Village, 4));
+    EXPECT_FALSE(engine::Debug::contains(kRejected));
+}
+
+// The restore's events come once the store and the kept values agree, so a handler reads the
+// restored balances.
+TEST_F(DataControllerRestoreTest, RestoreEventsSeeTheRestoredState) {
+    OrderedJson snapshot = playedSnapshot();
+    snapshot["Coins"] = 500;
+    snapshot["Tickets"] = 3;
+    snapshot["Level"] = 9.5;
+    ASSERT_EQ(dc().coins(), 29234);
+    ASSERT_EQ(dc().tickets(), 9);
+    std::vector<std::string> seen;
+    auto look = [&seen](const char* event) {
+        seen.push_back(std::string(event) + " " + std::to_string(dc().coins()) + " " + std::to_string(dc().tickets()) +
+                       " " + std::to_string(dc().playerLevel()) + " " + dc().lastSelectedCarModel() + " " +
+                       dc().playerName());
+    };
+    Subscription<> tickets{DataController::ticketsChanged, [&] { look("tickets"); }};
+    Subscription<const std::string&> car{DataController::carChanged, [&](const std::string&) { look("car"); }};
+    Subscription<> level{DataController::levelChanged, [&] { look("level"); }};
+    Subscription<> name{DataController::playerNameChanged, [&] { look("name"); }};
+
+    ASSERT_TRUE(restore(snapshot.dump()));
+
+    ASSERT_EQ(seen.size(), 4u);
+    for (const std::string& s : seen) EXPECT_NE(s.find(" 500 3 9 marauder Rhea"), std::string::npos) << s;
 }
 
 TEST_F(DataControllerRestoreTest, ARecordBuiltInCodeIsCheckedAsWell) {
@@ -799,6 +914,142 @@ TEST_F(DataControllerRestoreTest, BothPutTheRaceSelectionBackToItsDefaults) {
         run();
         EXPECT_TRUE(selectionIsDefault());
     }
+}
+
+// ---- Killed part-way
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The SQLite store, dying right after its n-th change (0: never) the way a killed game process would.
+class DyingStore final : public engine::PreferenceStore {
+public:
+    DyingStore(const std::string& dir, int dieAt) : inner_(dir), dieAt_(dieAt) {}
+    int changes = 0;
+
+    bool hasKey(const std::string& key) const override { return inner_.hasKey(key); }
+    void deleteKey(const std::string& key) override { change([&] { inner_.deleteKey(key); }); }
+    void deleteAll() override { change([&] { inner_.deleteAll(); }); }
+    int32_t getInt(const std::string& key, int32_t d) const override { return inner_.getInt(key, d); }
+    float getFloat(const std::string& key, float d) const override { return inner_.getFloat(key, d); }
+    bool getBool(const std::string& key, bool d) const override { return inner_.getBool(key, d); }
+    std::string getString(const std::string& key, const std::string& d) const override { return inner_.getString(key, d); }
+    std::vector<int32_t> getIntList(const std::string& key) const override { return inner_.getIntList(key); }
+    std::string getProtectedString(const std::string& key, const std::string& d) const override {
+        return inner_.getProtectedString(key, d);
+    }
+    void setInt(const std::string& key, int32_t v) override { change([&] { inner_.setInt(key, v); }); }
+    void setFloat(const std::string& key, float v) override { change([&] { inner_.setFloat(key, v); }); }
+    void setBool(const std::string& key, bool v) override { change([&] { inner_.setBool(key, v); }); }
+    void setString(const std::string& key, const std::string& v) override { change([&] { inner_.setString(key, v); }); }
+    void setIntList(const std::string& key, const std::vector<int32_t>& v) override {
+        change([&] { inner_.setIntList(key, v); });
+    }
+    void setProtectedString(const std::string& key, const std::string& v) override {
+        change([&] { inner_.setProtectedString(key, v); });
+    }
+    uint64_t accessCount() const override { return inner_.accessCount(); }
+    void beginTransaction() override { change([&] { inner_.beginTransaction(); }); }
+    void commitTransaction() override { change([&] { inner_.commitTransaction(); }); }
+    void rollbackTransaction() override { change([&] { inner_.rollbackTransaction(); }); }
+
+private:
+    template <class F>
+    void change(F&& f) {
+        f();
+        if (++changes == dieAt_) ::raise(SIGKILL);
+    }
+    engine::SqlitePreferenceStore inner_;
+    int dieAt_;
+};
+
+// Every row of the store as text; protected values by what they open to, as their sealing differs each time.
+std::map<std::string, std::string> rowsOf(const std::string& dir) {
+    engine::SqlitePreferenceStore store(dir);
+    std::map<std::string, std::string> out;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open((dir + "/prefs.db").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(db, "SELECT key, kind, quote(value) FROM prefs", -1, &q, nullptr);
+    while (sqlite3_step(q) == SQLITE_ROW) {
+        const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+        const int kind = sqlite3_column_int(q, 1);
+        out[key] = std::to_string(kind) + " " +
+                   (kind == 6 ? store.getProtectedString(key, "?") : reinterpret_cast<const char*>(sqlite3_column_text(q, 2)));
+    }
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    return out;
+}
+
+void copyStore(const std::string& from, const std::string& to) {
+    fs::remove_all(to);
+    fs::create_directories(to);
+    for (const auto& f : fs::directory_iterator(from)) fs::copy_file(f.path(), to + "/" + f.path().filename().string());
+}
+
+}  // namespace
+
+// A kill at any change of a restore or a reset leaves the store holding the old state or the
+// new one, whole: never a mix, never the empty store of the wipe.
+TEST_F(DataControllerRestoreTest, AKillAtAnyWriteLeavesTheOldOrTheNewStateWhole) {
+    const fs::path root = fs::temp_directory_path() / ("vantoria-restore-" + std::to_string(::getpid()));
+    const std::string before = (root / "before").string(), after = (root / "after").string(), run = (root / "run").string();
+    fs::create_directories(before);
+    engine::PlayerPrefs::setStore(std::make_unique<engine::SqlitePreferenceStore>(before));
+    DataController::resetInstance();
+    played();
+    const std::string snapshot = snapshotOf(dc()).toJson();
+    // The state before, with a different player, so old and new tell apart.
+    dc().setPlayerName("Before");
+    dc().setTickets(2);
+    engine::PlayerPrefs::setStore(engine::PlayerPrefs::makeMemoryStore());
+    const auto oldRows = rowsOf(before);
+
+    const std::pair<const char*, std::function<void()>> operations[] = {
+        {"restore", [&snapshot] { EXPECT_TRUE(restore(snapshot)); }},
+        {"reset", [] { dc().clearAll(); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        SCOPED_TRACE(name);
+        // The whole run once, counting its changes and keeping the state it ends in.
+        copyStore(before, after);
+        auto counting = std::make_unique<DyingStore>(after, 0);
+        DyingStore* counted = counting.get();
+        engine::PlayerPrefs::setStore(std::move(counting));
+        DataController::resetInstance();
+        operation();
+        const int changes = counted->changes;
+        engine::PlayerPrefs::setStore(engine::PlayerPrefs::makeMemoryStore());
+        const auto newRows = rowsOf(after);
+        ASSERT_NE(newRows, oldRows);
+        ASSERT_GT(changes, 10);
+
+        int sawOld = 0, sawNew = 0;
+        for (int dieAt = 1; dieAt <= changes; ++dieAt) {
+            copyStore(before, run);
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                engine::PlayerPrefs::setStore(std::make_unique<DyingStore>(run, dieAt));
+                DataController::resetInstance();
+                operation();
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "change " << dieAt;
+            const auto rows = rowsOf(run);
+            if (rows == oldRows) ++sawOld;
+            else if (rows == newRows) ++sawNew;
+            else ADD_FAILURE() << "killed at change " << dieAt << " of " << changes << ": " << rows.size() << " rows, a mix";
+        }
+        EXPECT_GT(sawOld, 0);
+        EXPECT_GT(sawNew, 0);
+        EXPECT_EQ(sawOld + sawNew, changes);
+    }
+    fs::remove_all(root);
 }
 
 // ---- The record's JSON form

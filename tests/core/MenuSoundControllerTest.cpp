@@ -106,6 +106,10 @@ TEST_F(MenuSoundControllerTest, AButtonPressedThreeTimesWithinTheIntervalClicksO
 
     player->playFromPool(AudioType::UI_PURCHASE);
     EXPECT_TRUE(Debug::contains("MenuSoundController has no audio pool for UI_PURCHASE"));
+    // Once per kind, however often it is asked for.
+    player->playFromPool(AudioType::UI_PURCHASE);
+    player->playFromPool(AudioType::UI_PURCHASE);
+    EXPECT_EQ(Debug::count("MenuSoundController has no audio pool for UI_PURCHASE"), 1u);
 }
 
 TEST_F(MenuSoundControllerTest, TheCaseWheelSwapsTheMusic) {

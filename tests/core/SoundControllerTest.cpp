@@ -160,33 +160,47 @@ TEST_F(SoundControllerTest, PauseFadesTheMasterVolumeOnRealTime) {
         EXPECT_NEAR(AudioListener::volume(), 0.5f, 1e-4) << sfx;  // 2 per second
         step(16);
         EXPECT_FLOAT_EQ(AudioListener::volume(), 0) << sfx;
+        // The resume brings the full master volume back; the effects keep their own volume.
         resumed.raise();
         step(40);
-        EXPECT_FLOAT_EQ(AudioListener::volume(), sfx) << sfx;
+        EXPECT_FLOAT_EQ(AudioListener::volume(), 1) << sfx;
+        AudioListener::setVolume(0.5f);
         restarted.raise();
         EXPECT_FLOAT_EQ(AudioListener::volume(), 1) << sfx;
         Time::setTimeScale(1);
     }
 }
 
-TEST_F(SoundControllerTest, OverlappingFadesEndAtTheTargetReachedLast) {
+// A pause or resume while the other's fade still runs takes over from it: the last one asked
+// for wins, and the volume moves only toward it.
+TEST_F(SoundControllerTest, ANewMasterFadeStopsTheRunningOne) {
     struct Case {
-        int pauseAfterFrames;
+        const char* name;
+        float from;
+        bool pauseFirst;
         float end;
     };
-    // The resume fade from 0 to 0.6 takes 18 frames; a pause from v takes 15·v frames.
-    const Case cases[] = {{6, 0.6f}, {15, 0}};
-    for (auto c : cases) {
+    const Case cases[] = {{"paused again soon after a resume", 0, false, 0},
+                          {"resumed soon after a pause", 1, true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Engine::reset();
         DataController::resetInstance();
         build(0.6f, 1);
-        AudioListener::setVolume(0);
+        AudioListener::setVolume(c.from);
         Time::setTimeScale(0);
-        resumed.raise();
-        step(c.pauseAfterFrames);
-        paused.raise();
-        step(60);
-        EXPECT_FLOAT_EQ(AudioListener::volume(), c.end) << c.pauseAfterFrames;
+        (c.pauseFirst ? paused : resumed).raise();
+        step(6);
+        (c.pauseFirst ? resumed : paused).raise();
+        float last = AudioListener::volume();
+        for (int frame = 0; frame < 60; ++frame) {
+            step();
+            const float v = AudioListener::volume();
+            if (c.end > last) EXPECT_GE(v, last) << frame;
+            else EXPECT_LE(v, last) << frame;
+            last = v;
+        }
+        EXPECT_FLOAT_EQ(AudioListener::volume(), c.end);
         Time::setTimeScale(1);
     }
 }
@@ -403,6 +417,12 @@ TEST_F(SoundControllerTest, EffectsPlayFromThePoolOfTheirType) {
     EXPECT_EQ(AudioLog::count("hit1"), 1u);
     EXPECT_EQ(AudioLog::count("crash"), 1u);
     EXPECT_TRUE(Debug::contains("SoundController has no audio pool for UI_CLICK"));
+    // Once per kind: later requests for it stay quiet, another kind gets its own line.
+    sc->playFromPool(AudioType::UI_CLICK);
+    sc->playFromPool(AudioType::UI_CLICK);
+    sc->playFromPool(AudioType::UI_BACK);
+    EXPECT_EQ(Debug::count("SoundController has no audio pool for UI_CLICK"), 1u);
+    EXPECT_EQ(Debug::count("SoundController has no audio pool for UI_BACK"), 1u);
 }
 
 TEST_F(SoundControllerTest, TwoPoolsOfOneTypeKeepTheLater) {

@@ -72,6 +72,9 @@ TEST(MultiPlayerCarDataTest, ServerValuesOfTheWrongKindOrAnUnsafeModelAreRefused
     }
     EXPECT_FALSE(MultiPlayerCarData::isPlainModel(std::string(MultiPlayerCarData::kMaxModelLength + 1, 'a')));
     EXPECT_TRUE(MultiPlayerCarData::isPlainModel(std::string(MultiPlayerCarData::kMaxModelLength, 'a')));
+    // The ends of each range of the set, and the characters just outside them.
+    for (char c : std::string("azAZ09_-")) EXPECT_TRUE(MultiPlayerCarData::isPlainModel(std::string("bike") + c)) << c;
+    for (char c : std::string("`{@[/:.,+ ")) EXPECT_FALSE(MultiPlayerCarData::isPlainModel(std::string("bike") + c)) << c;
 }
 
 TEST(GameDataTest, AMatchAnswerIsReadWithEveryField) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/Math.h"
 
 using namespace engine;
@@ -41,3 +43,16 @@ TEST(MathTest, LookRotationAndSlerp) {
     EXPECT_NEAR(Quaternion::Angle(Quaternion::identity(), Quaternion::Euler(0, 90, 0)), 90, 1e-3);
 }
 }  // namespace
+
+// Leaving out the sine and cosine of zero turns must not change a bit of the result.
+TEST(MathTest, EulerWithZeroTurnsIsTheFullProductToTheBit) {
+    const float angles[] = {0.0f, -0.0f, 90.0f, -37.25f, 180.0f, 359.5f, 1e-7f};
+    for (float x : angles)
+        for (float y : angles)
+            for (float z : angles) {
+                const Quaternion full = Quaternion::AngleAxis(y, Vector3::up()) * Quaternion::AngleAxis(x, Vector3::right()) *
+                                        Quaternion::AngleAxis(z, Vector3::forward());
+                const Quaternion fast = Quaternion::Euler(x, y, z);
+                EXPECT_EQ(std::memcmp(&full, &fast, sizeof full), 0) << x << " " << y << " " << z;
+            }
+}

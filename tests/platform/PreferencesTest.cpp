@@ -285,6 +285,48 @@ TEST_P(PrefStore, EveryReadAndWriteReachesTheBacking) {
     EXPECT_EQ(s.accessCount(), before + 4);
 }
 
+// Many writes as one: seen by the store's own reads at once, kept together at the commit.
+TEST_P(PrefStore, ATransactionKeepsItsWritesTogether) {
+    for (const auto& e : samples()) store(writer(), e);
+    {
+        PreferenceTransaction t(writer());
+        writer().deleteAll();
+        writer().setInt("int.max", 5);
+        writer().setProtectedString("prot.pass", "n3w");
+        EXPECT_EQ(writer().getInt("int.max"), 5);
+        EXPECT_FALSE(writer().hasKey("text.long"));
+        t.commit();
+    }
+    auto& s = reader();
+    EXPECT_EQ(s.getInt("int.max"), 5);
+    EXPECT_EQ(s.getProtectedString("prot.pass"), "n3w");
+    EXPECT_FALSE(s.hasKey("text.long"));
+    s.setInt("after", 1);
+    EXPECT_EQ(reader().getInt("after"), 1);
+}
+
+// A transaction left without its commit leaves the store as it was; a transaction begun inside
+// another joins it.
+TEST_P(PrefStore, ATransactionEndedWithoutItsCommitChangesNothing) {
+    for (const auto& e : samples()) store(writer(), e);
+    {
+        PreferenceTransaction outer(writer());
+        writer().setInt("int.max", 5);
+        {
+            PreferenceTransaction inner(writer());
+            writer().deleteKey("text.unicode");
+            inner.commit();
+        }
+        writer().deleteAll();
+        writer().setString("only", "this");
+    }
+    auto& s = reader();
+    for (const auto& e : samples()) expectOnlyItsKind(s, e.key, &e.value);
+    EXPECT_FALSE(s.hasKey("only"));
+    s.setInt("after", 1);
+    EXPECT_EQ(reader().getInt("after"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(PrefBackings, PrefStore,
                          ::testing::Values(Backing::Memory, Backing::Sqlite, Backing::SqliteReopened),
                          [](const auto& info) {
@@ -322,6 +364,8 @@ TEST(PrefSqlite, ImpossibleValuesAnswerTheDefault) {
         {"list_overflow", 5, "'2147483648'", [](auto& s) { return s.getIntList("k").empty(); }, damaged},
         {"list_space", 5, "' 1'", [](auto& s) { return s.getIntList("k").empty(); }, damaged},
         {"list_plus", 5, "'+1'", [](auto& s) { return s.getIntList("k").empty(); }, damaged},
+        {"list_semicolons", 5, "'1;2'", [](auto& s) { return s.getIntList("k").empty(); }, damaged},
+        {"list_spaces", 5, "'1 2'", [](auto& s) { return s.getIntList("k").empty(); }, damaged},
         {"protected_as_text", 6, "'hunter2'", [](auto& s) { return s.getProtectedString("k", "d") == "d"; }, damaged},
         {"protected_short", 6, "x'01'", [](auto& s) { return s.getProtectedString("k", "d") == "d"; }, sealed},
         {"protected_null", 6, "NULL", [](auto& s) { return s.getProtectedString("k", "d") == "d"; }, damaged},
@@ -572,6 +616,42 @@ TEST(PrefCrash, KilledWriterLosesNothingThatReturned) {
         }
         EXPECT_EQ(missing, 0);
         first = reported + 1;
+    }
+}
+
+// A process killed inside a transaction leaves the store as it was before the transaction began,
+// and one killed after the commit leaves all of it.
+TEST(PrefCrash, KilledInsideATransactionLeavesTheOldStateWhole) {
+    for (bool commitFirst : {false, true}) {
+        SCOPED_TRACE(commitFirst ? "killed after the commit" : "killed before the commit");
+        TempDir dir;
+        {
+            SqlitePreferenceStore s(dir.path());
+            for (int32_t i = 0; i < 200; ++i) s.setInt(numbered("k", i), i);
+        }
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            SqlitePreferenceStore s(dir.path());
+            s.beginTransaction();
+            s.deleteAll();
+            for (int32_t i = 0; i < 200; ++i) s.setInt(numbered("n", i), -i);
+            if (commitFirst) s.commitTransaction();
+            ::raise(SIGKILL);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        SqlitePreferenceStore s(dir.path());
+        int oldKept = 0, newKept = 0;
+        for (int32_t i = 0; i < 200; ++i) {
+            if (s.getInt(numbered("k", i), 1000) == i) ++oldKept;
+            if (s.getInt(numbered("n", i), 1000) == -i) ++newKept;
+        }
+        EXPECT_EQ(oldKept, commitFirst ? 0 : 200);
+        EXPECT_EQ(newKept, commitFirst ? 200 : 0);
     }
 }
 

@@ -541,6 +541,53 @@ TEST_F(GameControllerTest, NearPassesBuildTheMultiplierAndRelightHeldNitro) {
     EXPECT_FALSE(GameController::isNitroActive);
 }
 
+// A near pass adds half a second of nitro, never more than the bike's tank holds.
+TEST_F(GameControllerTest, ANearPassNeverFillsTheTankPastTheBikesNitro) {
+    startRace(GameType::FreeRide, "bike05");
+    endCountdown();
+    const float total = GameController::nitroTotalTime;
+    ASSERT_GT(total, 1);
+    for (float left : {total, total - 0.2f, total - 0.5f}) {
+        SCOPED_TRACE(left);
+        GameController::nitroTimeLeft = left;
+        gc()->playerMadeNearPass(1, "car");
+        EXPECT_FLOAT_EQ(GameController::nitroTimeLeft, total);
+    }
+}
+
+// The one ticket continue of a run is its last: the next crash ends the run without an offer.
+TEST_F(GameControllerTest, AfterTheTicketContinueTheNextCrashOffersNoSecondOne) {
+    startRace(GameType::FreeRide, "bike05");
+    endCountdown();
+    CarController* bike = car();
+    ASSERT_FALSE(bike->hasExtraLife);
+    int offers = 0, results = 0;
+    RaceHooks::displayContinueOffer = [&offers](bool) { ++offers; };
+    RaceHooks::displayGameOverScreen = [&results](bool) { ++results; };
+    dc().setTickets(3);
+    const auto crashAtTheEdge = [&] {
+        bike->currentSpeed = 120;
+        bike->transform().setPosition({-(bike->availableRoadWidth + 0.5f), 0, bike->getPosition().z});
+        step();
+        ASSERT_EQ(bike->carStatus, CarStatus::CRASHED);
+    };
+
+    crashAtTheEdge();
+    ASSERT_EQ(offers, 1);
+    gc()->playerContinuesWithTicket(false);
+    EXPECT_EQ(dc().tickets(), 2);
+    EXPECT_EQ(bike->carStatus, CarStatus::BLINKING);
+    step(90);
+    ASSERT_EQ(bike->carStatus, CarStatus::NORMAL);
+
+    crashAtTheEdge();
+    step(70);
+    EXPECT_EQ(offers, 1);
+    EXPECT_EQ(results, 1);
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::GAMEOVER);
+    EXPECT_EQ(dc().tickets(), 2);
+}
+
 // A button let go while the race is paused counts as let go once the race runs again; one held
 // through the pause, or pressed again before the resume, stays held.
 TEST_F(GameControllerTest, ButtonsLetGoDuringThePauseAreReleasedWhenTheRaceResumes) {

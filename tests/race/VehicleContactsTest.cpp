@@ -176,6 +176,46 @@ TEST_F(VehicleContactsTest, CrashMarksTheLapOnline) {
     EXPECT_FLOAT_EQ(vehicle->signalsBeginTime, engine::Time::time());
 }
 
+struct ContactSpeedCase {
+    const char* label;
+    bool oncoming;
+    float vehicleSpeed;
+    float bikeSpeed;
+    float after;  // the bike's speed once the contact is handled
+};
+
+class ContactSpeedTest : public VehicleContactsTest, public ::testing::WithParamInterface<ContactSpeedCase> {};
+
+// A real contact, found by the vehicle's check and handled by the bike: a head-on hit throws the
+// bike back at the oncoming speed; a soft bump into a nearly stopped vehicle stops the bike, never
+// leaving it rolling backwards.
+TEST_P(ContactSpeedTest, TheContactSetsTheBikesSpeed) {
+    const ContactSpeedCase& c = GetParam();
+    AIController::reports = AIController::defaultReports();
+    car->currentSpeed = c.bikeSpeed;
+    vehicle->isSameDirection = !c.oncoming;
+    vehicle->speed = vehicle->targetSpeed = vehicle->topSpeed = c.vehicleSpeed;
+    put(0, 102.9f);
+    step();
+    ASSERT_EQ(vehicle->lastCollision, CollisionType::FRONT);
+    EXPECT_FLOAT_EQ(car->currentSpeed, c.after);
+    if (!c.oncoming) {
+        EXPECT_EQ(car->carStatus, CarStatus::SMALL_HIT);
+        for (int i = 0; i < 30; ++i) {
+            step();
+            EXPECT_GE(car->currentSpeed, 0) << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ContactSpeedTest,
+    ::testing::Values(ContactSpeedCase{"HeadOnThrowsTheBikeBack", true, 60, 100, -60},
+                      ContactSpeedCase{"HeadOnWithAStandingCar", true, 0, 100, 0},
+                      ContactSpeedCase{"SoftBumpIntoANearlyStoppedCar", false, 1, 20, 0},
+                      ContactSpeedCase{"SoftBumpIntoAStandingCar", false, 0, 5, 0}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 struct NearPassCase {
     const char* label;
     float bikeSpeed;

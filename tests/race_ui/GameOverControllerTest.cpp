@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -247,6 +248,30 @@ TEST_F(GameOverControllerTest, CareerAndOnlineRacesNeverSetTheHighScore) {
         step(45);  // the stamp lands 0.5 s after the display and settles within 0.15 s
         EXPECT_EQ(shown("container/newHighScore"), c.stored);
         if (c.stored) EXPECT_FLOAT_EQ(part("container/newHighScore")->transform().localScale.x, 1);
+        screen->hideGameOverScreen();
+    }
+}
+
+// Only a score above the high score is a new one; an equal score, a first run of 0 points
+// included, is not.
+TEST_F(GameOverControllerTest, AScoreEqualToTheHighScoreIsNoNewHighScore) {
+    const struct {
+        const char* name;
+        int32_t stored;  // -1: nothing stored yet
+        float score;
+        bool isNew;
+    } cases[] = {{"equal", 15000, 15000.9f, false}, {"first run of 0 points", -1, 0, false},
+                 {"one point more", 15000, 15001, true}};
+    ApplicationData::currentGameType = GameType::FreeRide;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stored < 0) engine::PlayerPrefs::store().deleteKey("highscore");
+        else engine::PlayerPrefs::store().setInt("highscore", c.stored);
+        ride(Ride{.score = c.score});
+        screen->displayGameOverScreen(false);
+        step(45);
+        EXPECT_EQ(shown("container/newHighScore"), c.isNew);
+        EXPECT_EQ(dc().highscore(), c.isNew ? static_cast<int32_t>(c.score) : std::max(c.stored, 0));
         screen->hideGameOverScreen();
     }
 }

@@ -461,6 +461,24 @@ TEST_F(AnalyticsTest, RecordsLoggedBeforeInitAreKeptAfterTheLoadedOnes) {
     EXPECT_NE(engine::readFile(Analytics::userPropertiesPath())->find("early_prop"), std::string::npos);
 }
 
+// A property set before the client starts joins the stored ones; it never replaces the file an
+// earlier session left.
+TEST_F(AnalyticsTest, APropertySetBeforeTheStartKeepsTheEarlierSessionsProperties) {
+    init();
+    Analytics::SetUserProperty("tier", 3);
+    Analytics::SetUserProperty("name", "Rider");
+    engine::Engine::reset();
+
+    Analytics::SetUserProperty("name", "Racer");
+    const std::string onDisk = engine::readFile(Analytics::userPropertiesPath()).value_or("");
+    EXPECT_NE(onDisk.find("tier"), std::string::npos) << onDisk;
+    EXPECT_NE(onDisk.find("Rider"), std::string::npos) << onDisk;
+    init();
+    const PropertyMap expected{{"tier", 3}, {"name", "Racer"}};
+    EXPECT_EQ(Analytics::userProperties(), expected);
+    EXPECT_NE(engine::readFile(Analytics::userPropertiesPath()).value_or("").find("Racer"), std::string::npos);
+}
+
 TEST_F(AnalyticsTest, SecondInitOnlyReplacesSettings) {
     init();
     Analytics::Builder().SetBundleVersion("v2").SetPushInterval(10).Build();

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "menus/PopupController.h"
 #include "shell/ApplicationController.h"
+#include "support/ScreenDriver.h"
 #include "core/DataControllerFixture.h"
 #include "core/RacingController.h"
 #include "platform/Clock.h"
@@ -264,6 +266,17 @@ TEST_F(ApplicationControllerHandlersTest, APushPayloadMayGrantTicketsCoinsAndABi
     ASSERT_EQ(actions.size(), 1u);
     actions[0]();
     EXPECT_EQ(shown.back(), "case wheel");
+}
+
+// Out of the tests' recorders, the shell's notices go to the menu's shared popup.
+TEST_F(ApplicationControllerHandlersTest, WithoutRecordersTheNoticesShowInTheSharedPopup) {
+    ApplicationController::menuHooks = ApplicationController::defaultMenuHooks();
+    ASSERT_NE(engine::Instantiate("UI/Popup"), nullptr);
+    engine::SendMessage("KestronaManager", "pushNotificationReceived", R"({"freeCoin": 1500})");
+    step();
+    EXPECT_TRUE(PopupController::isOpen());
+    testsupport::ScreenDriver popup(PopupController::instance()->gameObject());
+    EXPECT_NE(popup.text("container/title").find("congratulations"), std::string::npos);
 }
 
 TEST_F(ApplicationControllerHandlersTest, AMalformedPushPayloadGrantsNothingAtAll) {

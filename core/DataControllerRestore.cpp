@@ -9,6 +9,7 @@
 
 #include "core/ApplicationData.h"
 #include "core/DataController.h"
+#include "core/PaidForValues.h"
 #include "core/RacingController.h"
 #include "core/SnapshotData.h"
 #include "platform/Log.h"
@@ -180,10 +181,13 @@ bool DataController::LoadGame(const GameSnapshotData& snapshotData) {
     const float keptLevel = _level >= 0 ? _level : PlayerKeys::level.fallback;
     const bool levelRises = std::fabs(s.Level) > std::floor(keptLevel);
 
+    // What the player paid for and the record does not carry outlives the wipe.
+    const PaidForValues kept = PaidForValues::take();
     // One commit: a game killed during the restore keeps the old state or the new one, whole.
     engine::PreferenceTransaction restore(PlayerKeys::prefs());
     // The store's own keys, the other parts' keys and the protected password alike.
     PlayerKeys::prefs().deleteAll();
+    kept.putBack();
 
     // The values whose setters raise events are written directly; the events follow below.
     write(PlayerKeys::playerName, s.PlayerName);

@@ -23,4 +23,6 @@ struct GameColors {
     static constexpr engine::Color popupButtonYellow{0.26f, 0.19f, 0.0f, 1.0f};
     static constexpr engine::Color popupButtonGray{1.0f, 1.0f, 1.0f, 1.0f};
     static constexpr engine::Color vipBgColor{0.847f, 0.714f, 1.0f, 1.0f};
+    // Disabled or finished items.
+    static constexpr engine::Color grayColor{0.5f, 0.5f, 0.5f, 1.0f};
 };

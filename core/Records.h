@@ -183,46 +183,6 @@ struct WeatherData {
     static bool fromJson(const nlohmann::json& j, WeatherData& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };
 
-// One time of day of a map on the map screen.
-struct LevelWeatherData {
-    WeatherType type = WeatherType::Day;
-    int32_t price = 0;  // coins
-    int32_t level = 0;  // player level that unlocks it
-    AssetPath sprite;
-    bool isUnlocked = false;
-
-    template <class Self, class V>
-    static void fields(Self& s, V& v) {
-        v("type", s.type);
-        v("price", s.price);
-        v("level", s.level);
-        v("sprite", s.sprite);
-        v("isUnlocked", s.isUnlocked);
-    }
-    static bool fromJson(const nlohmann::json& j, LevelWeatherData& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
-};
-
-// One map on the map screen.
-struct LevelData {
-    LevelType type = LevelType::Village;
-    std::vector<ObjectPath> racePoints;  // the map's race markers
-    AssetPath mapSprite;
-    AssetPath mapBossBgSprite;
-    std::vector<LevelWeatherData> weathers;
-    int32_t mapBackgroundLength = 0;
-
-    template <class Self, class V>
-    static void fields(Self& s, V& v) {
-        v("type", s.type);
-        v("racePoints", s.racePoints);
-        v("mapSprite", s.mapSprite);
-        v("mapBossBgSprite", s.mapBossBgSprite);
-        v("weathers", s.weathers);
-        v("mapBackgroundLength", s.mapBackgroundLength);
-    }
-    static bool fromJson(const nlohmann::json& j, LevelData& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
-};
-
 // Scratch record of the traffic lane search; the largest float means "no vehicle found".
 struct FrontCarData {
     float frontPosZ = std::numeric_limits<float>::max();
@@ -347,23 +307,6 @@ struct GarageTab {
         v("button", s.button);
     }
     static bool fromJson(const nlohmann::json& j, GarageTab& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
-};
-
-// One promoted app on the exit panel.
-struct ExitAppUI {
-    ObjectPath container;
-    ObjectPath button;
-    ObjectPath name;
-    ObjectPath icon;
-
-    template <class Self, class V>
-    static void fields(Self& s, V& v) {
-        v("container", s.container);
-        v("button", s.button);
-        v("name", s.name);
-        v("icon", s.icon);
-    }
-    static bool fromJson(const nlohmann::json& j, ExitAppUI& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };
 
 // Nothing in the game reads these two yet.

@@ -37,22 +37,6 @@ TEST(Records, FrontCarStartsAndResetsAtLargestFloat) {
     EXPECT_EQ(f.backPosZ, far);
 }
 
-TEST(Records, LevelWithNestedWeathers) {
-    LevelData level = read<LevelData>(R"({
-        "type": "Winter2", "racePoints": ["map/points/p1", "map/points/p2"], "mapSprite": "Maps/winter2",
-        "weathers": [{"type": 0, "price": 0, "level": 1, "isUnlocked": true},
-                     {"type": "night", "price": 15000, "level": 12, "sprite": "Maps/winter2_night"}],
-        "mapBackgroundLength": 4096})");
-    EXPECT_EQ(level.type, LevelType::Winter2);
-    EXPECT_EQ(level.racePoints, (std::vector<std::string>{"map/points/p1", "map/points/p2"}));
-    ASSERT_EQ(level.weathers.size(), 2u);
-    EXPECT_TRUE(level.weathers[0].isUnlocked);
-    EXPECT_EQ(level.weathers[1].type, WeatherType::Night);
-    EXPECT_EQ(level.weathers[1].price, 15000);
-    EXPECT_FALSE(level.weathers[1].isUnlocked);
-    EXPECT_EQ(level.mapBackgroundLength, 4096);
-}
-
 TEST(Records, ColoursReadFromChannelsOrHtml) {
     AvatarData a = read<AvatarData>(R"({"color": {"r": 1, "g": 0.5, "b": 0}})");
     EXPECT_EQ(a.color, engine::Color(1, 0.5f, 0, 1));
@@ -131,8 +115,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "color.x: unknown field"},
         BadRecord{"ColourBadHtml", reader<AvatarData>(), R"({"color": "#zz"})", "color: not a colour: \"#zz\""},
         BadRecord{"ColourAsArray", reader<WeatherData>(), R"({"fogColor": [1, 1, 1]})", "fogColor: expected colour, got array"},
-        BadRecord{"UnknownWeather", reader<LevelData>(), R"({"weathers": [{"type": "Day"}, {"type": "Noon"}]})",
-                  "weathers[1].type: no such member: \"Noon\""},
         BadRecord{"EnumNumberOutside", reader<StoredTransaction>(), R"({"transactionType": 20})",
                   "transactionType: no such member: 20"},
         BadRecord{"EnumAsBool", reader<CameraSettings>(), R"({"mode": true})",
@@ -141,10 +123,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "date: not an ISO 8601 date: \"05/17/2024 10:20:30\""},
         BadRecord{"DateAsNumber", reader<StoredTransaction>(), R"({"date": 1715941230})", "date: expected date text, got number"},
         BadRecord{"FloatOverflow", reader<FrontCarData>(), R"({"frontPosZ": 1e300})", "frontPosZ: number out of range"},
-        BadRecord{"RacePointsNotList", reader<LevelData>(), R"({"racePoints": "map/p1"})",
-                  "racePoints: expected array, got text"},
-        BadRecord{"RacePointNotText", reader<LevelData>(), R"({"racePoints": ["map/p1", 2]})",
-                  "racePoints[1]: expected text, got number"},
         BadRecord{"SuccessAsNumber", reader<BatchStatusData>(), R"({"success": 1})", "success: expected bool, got number"},
         BadRecord{"RowUnknownWidget", reader<TicketPack>(), R"({"sku": "t", "coinsLabel": "row/coins"})",
                   "coinsLabel: unknown field"},

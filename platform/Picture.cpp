@@ -77,10 +77,14 @@ std::optional<std::string> Picture::encodePNG(PictureChannels channels) const {
         return std::nullopt;
     }
     if (channels == PictureChannels::RGBA) return encodePNG(width, height, channels, rgba);
-    std::vector<uint8_t> rgb;
-    rgb.reserve(rgba.size() / 4 * 3);
-    for (size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), rgba.begin() + long(i), rgba.begin() + long(i) + 3);
-    return encodePNG(width, height, channels, rgb);
+    return encodePNG(width, height, channels, rgb());
+}
+
+std::vector<uint8_t> Picture::rgb() const {
+    std::vector<uint8_t> out;
+    out.reserve(rgba.size() / 4 * 3);
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) out.insert(out.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
+    return out;
 }
 
 std::optional<std::string> Picture::encodePNG(int width, int height, PictureChannels channels,

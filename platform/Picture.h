@@ -20,6 +20,8 @@ struct Picture {
     int height = 0;
     std::vector<uint8_t> rgba;
 
+    // The pixels without their alpha, three bytes each, rows from the top.
+    std::vector<uint8_t> rgb() const;
     // Every pixel the one colour; nothing for a size that is not positive.
     static Picture filled(int width, int height, Color color);
 

@@ -132,13 +132,13 @@ public:
     void readFields(engine::FieldReader& r) override;
 
     // Replaces the whole player state by a cloud snapshot: every key of the preference store is
-    // deleted and the record's fields are written back, in one transaction of the store; the
-    // current race selection returns to Village, Day, Racing and Oneway. The record is checked
-    // whole first against the ranges and forms of its values; a record that fails is rejected
-    // with one log line and nothing changes. Entries the loaded catalogues do not know (a bike, a
-    // race past the map's races, a bonus of such a race) are dropped, each with a line. The
-    // events are raised once the store and the kept values agree. Answers whether the state was
-    // replaced.
+    // deleted except what the player paid for and the record does not carry (core/PaidForValues.h),
+    // and the record's fields are written back, in one transaction of the store; the current race
+    // selection returns to Village, Day, Racing and Oneway. The record is checked whole first
+    // against the ranges and forms of its values; a record that fails is rejected with one log line
+    // and nothing changes. Entries the loaded catalogues do not know (a bike, a race past the map's
+    // races, a bonus of such a race) are dropped, each with a line. The events are raised once the
+    // store and the kept values agree. Answers whether the state was replaced.
     bool LoadGame(const GameSnapshotData& snapshotData);
     // Resets the game in one transaction of the store: every key is deleted except the offer
     // flags, the completed app offers, the push ids, the server identity, the VIP points, the

@@ -9,6 +9,7 @@
 
 #include "core/ApplicationData.h"
 #include "core/DataController.h"
+#include "core/PaidForValues.h"
 #include "core/RacingController.h"
 #include "core/SnapshotData.h"
 #include "platform/Log.h"
@@ -180,84 +181,86 @@ bool DataController::LoadGame(const GameSnapshotData& snapshotData) {
     const float keptLevel = _level >= 0 ? _level : PlayerKeys::level.fallback;
     const bool levelRises = std::fabs(s.Level) > std::floor(keptLevel);
 
-    {
-        // One commit: a game killed during the restore keeps the old state or the new one, whole.
-        engine::PreferenceTransaction restore(PlayerKeys::prefs());
-        // The store's own keys, the other parts' keys and the protected password alike.
-        PlayerKeys::prefs().deleteAll();
+    // What the player paid for and the record does not carry outlives the wipe.
+    const PaidForValues kept = PaidForValues::take();
+    // One commit: a game killed during the restore keeps the old state or the new one, whole.
+    engine::PreferenceTransaction restore(PlayerKeys::prefs());
+    // The store's own keys, the other parts' keys and the protected password alike.
+    PlayerKeys::prefs().deleteAll();
+    kept.putBack();
 
-        // The values whose setters raise events are written directly; the events follow below.
-        write(PlayerKeys::playerName, s.PlayerName);
-        write(PlayerKeys::level, s.Level);
-        setUser_id(s.UserID);
-        setCurrentMissionId(s.CurrentMissionID);
-        setPlayerCountry(s.Country);
-        setVipPoint(s.VipPoint);
-        // No coinsChanged and no entry in the coin log.
-        write(PlayerKeys::coins, s.Coins);
-        write(PlayerKeys::tickets, s.Tickets);
-        write(firstLaunchVersion, s.FirstLaunchVersion);
+    // The values whose setters raise events are written directly; the events follow below.
+    write(PlayerKeys::playerName, s.PlayerName);
+    write(PlayerKeys::level, s.Level);
+    setUser_id(s.UserID);
+    setCurrentMissionId(s.CurrentMissionID);
+    setPlayerCountry(s.Country);
+    setVipPoint(s.VipPoint);
+    // No coinsChanged and no entry in the coin log.
+    write(PlayerKeys::coins, s.Coins);
+    write(PlayerKeys::tickets, s.Tickets);
+    write(firstLaunchVersion, s.FirstLaunchVersion);
 
-        setOfferRateCompleted(s.OfferRateCompleted);
-        setOfferFacebookCompleted(s.OfferFacebookCompleted);
-        setOfferTwitterCompleted(s.OfferTwitterCompleted);
-        setOfferSigninCompleted(s.OfferSigninCompleted);
-        setOfferAppCompletedText(s.OfferAppCompleted);
-        setCustomizableModeLocked(s.CustomizableModeLocked);
-        if (!s.LastSelectedCarModel.empty() || snapshotData.LastSelectedCarModel.empty())
-            write(PlayerKeys::lastSelectedCarModel, s.LastSelectedCarModel);
+    setOfferRateCompleted(s.OfferRateCompleted);
+    setOfferFacebookCompleted(s.OfferFacebookCompleted);
+    setOfferTwitterCompleted(s.OfferTwitterCompleted);
+    setOfferSigninCompleted(s.OfferSigninCompleted);
+    setOfferAppCompletedText(s.OfferAppCompleted);
+    setCustomizableModeLocked(s.CustomizableModeLocked);
+    // A dropped bike leaves the selection at its default.
+    if (s.LastSelectedCarModel == snapshotData.LastSelectedCarModel)
+        write(PlayerKeys::lastSelectedCarModel, s.LastSelectedCarModel);
 
-        setShouldDisplayTutorialForControls(s.shouldDisplayTutorialForControls);
-        setShouldDisplayTutorialForHighSpeed(s.shouldDisplayTutorialForHighSpeed);
-        setShouldDisplayTutorialForFrontLift(s.shouldDisplayTutorialForFrontLift);
-        setShouldDisplayTutorialForNitro(s.shouldDisplayTutorialForNitro);
-        setShouldDisplayScenarioVideo(s.shouldDisplayScenarioVideo);
-        setShouldDisplayTrainerForScenario(s.shouldDisplayTrainerForScenario);
-        setShouldDisplayTrainerForFirstMotoBuy(s.shouldDisplayTrainerForFirstMotoBuy);
-        setShouldDisplayFirstRaceFromGarage(s.shouldDisplayFirstRaceFromGarage);
-        setShouldDisplayTrainerForMap(s.shouldDisplayTrainerForMap);
-        setShouldDisplayFirstRaceFromMap(s.shouldDisplayFirstRaceFromMap);
-        setShouldDisplayTrainerForFreeMode(s.shouldDisplayTrainerForFreeMode);
-        setShouldDisplayTrainerForPoliceMode(s.shouldDisplayTrainerForPoliceMode);
-        setShouldDisplayRaceForPoliceMode(s.shouldDisplayRaceForPoliceMode);
-        setShouldDisplayTrainerForCustomizableMode(s.shouldDisplayTrainerForCustomizableMode);
-        setShouldDisplayTrainerForOnlineMode(s.shouldDisplayTrainerForOnlineMode);
-        setShouldDisplayTrainerForCaseOpen(s.shouldDisplayTrainerForCaseOpen);
-        setShouldDisplayTrainerForPolice(s.shouldDisplayTrainerForPolice);
-        setShouldDisplayTrainerForUpgrade(s.shouldDisplayTrainerForUpgrade);
-        setShouldDisplayTrainerForFinalRace(s.shouldDisplayTrainerForFinalRace);
-        setShouldDisplayTrainerForTheEnd(s.shouldDisplayTrainerForTheEnd);
-        setShouldDisplayTutorialForGangSelect(s.shouldDisplayTutorialForGangSelect);
-        setShouldDisplayTrainerForFreeMode(s.shouldDisplayTrainerForFreeMode);
+    setShouldDisplayTutorialForControls(s.shouldDisplayTutorialForControls);
+    setShouldDisplayTutorialForHighSpeed(s.shouldDisplayTutorialForHighSpeed);
+    setShouldDisplayTutorialForFrontLift(s.shouldDisplayTutorialForFrontLift);
+    setShouldDisplayTutorialForNitro(s.shouldDisplayTutorialForNitro);
+    setShouldDisplayScenarioVideo(s.shouldDisplayScenarioVideo);
+    setShouldDisplayTrainerForScenario(s.shouldDisplayTrainerForScenario);
+    setShouldDisplayTrainerForFirstMotoBuy(s.shouldDisplayTrainerForFirstMotoBuy);
+    setShouldDisplayFirstRaceFromGarage(s.shouldDisplayFirstRaceFromGarage);
+    setShouldDisplayTrainerForMap(s.shouldDisplayTrainerForMap);
+    setShouldDisplayFirstRaceFromMap(s.shouldDisplayFirstRaceFromMap);
+    setShouldDisplayTrainerForFreeMode(s.shouldDisplayTrainerForFreeMode);
+    setShouldDisplayTrainerForPoliceMode(s.shouldDisplayTrainerForPoliceMode);
+    setShouldDisplayRaceForPoliceMode(s.shouldDisplayRaceForPoliceMode);
+    setShouldDisplayTrainerForCustomizableMode(s.shouldDisplayTrainerForCustomizableMode);
+    setShouldDisplayTrainerForOnlineMode(s.shouldDisplayTrainerForOnlineMode);
+    setShouldDisplayTrainerForCaseOpen(s.shouldDisplayTrainerForCaseOpen);
+    setShouldDisplayTrainerForPolice(s.shouldDisplayTrainerForPolice);
+    setShouldDisplayTrainerForUpgrade(s.shouldDisplayTrainerForUpgrade);
+    setShouldDisplayTrainerForFinalRace(s.shouldDisplayTrainerForFinalRace);
+    setShouldDisplayTrainerForTheEnd(s.shouldDisplayTrainerForTheEnd);
+    setShouldDisplayTutorialForGangSelect(s.shouldDisplayTutorialForGangSelect);
+    setShouldDisplayTrainerForFreeMode(s.shouldDisplayTrainerForFreeMode);
 
-        write(tutorialStep, s.controlTutorialStpes);
+    write(tutorialStep, s.controlTutorialStpes);
 
-        for (const auto& e : EnumTraits<LevelType>::entries) {
-            int32_t id = -1;
-            if (s.currentRaceIdByLevel) {
-                auto it = s.currentRaceIdByLevel->find(e.value);
-                id = it != s.currentRaceIdByLevel->end() ? it->second : 0;
-            } else {
-                engine::Debug::Log(std::string("Error getting currentRaceId for map:") + e.name);
-            }
-            setCurrentRaceIdForLevel(e.value, id);
+    for (const auto& e : EnumTraits<LevelType>::entries) {
+        int32_t id = -1;
+        if (s.currentRaceIdByLevel) {
+            auto it = s.currentRaceIdByLevel->find(e.value);
+            id = it != s.currentRaceIdByLevel->end() ? it->second : 0;
+        } else {
+            engine::Debug::Log(std::string("Error getting currentRaceId for map:") + e.name);
         }
-
-        for (const auto& [key, state] : s.raceBonusStateByLevel) {
-            const auto race = parseBonusKey(key);
-            setRaceBonusState(race->map, race->raceId, state);
-        }
-
-        engine::Debug::Log("Motoooooooooooooooo");
-        for (const auto& [model, owned] : s.purchasedCars) {
-            // The flag only: a restored bike is no new purchase for the achievements.
-            write(PlayerKeys::carPurchased(model), owned);
-            engine::Debug::Log("Moto : " + model + "  " + (owned ? "true" : "false"));
-        }
-
-        for (const auto& [missionId, collected] : s.collectedMissions) write(missCollect(missionId), collected);
-        restore.commit();
+        setCurrentRaceIdForLevel(e.value, id);
     }
+
+    for (const auto& [key, state] : s.raceBonusStateByLevel) {
+        const auto race = parseBonusKey(key);
+        setRaceBonusState(race->map, race->raceId, state);
+    }
+
+    engine::Debug::Log("Motoooooooooooooooo");
+    for (const auto& [model, owned] : s.purchasedCars) {
+        // The flag only: a restored bike is no new purchase for the achievements.
+        write(PlayerKeys::carPurchased(model), owned);
+        engine::Debug::Log("Moto : " + model + "  " + (owned ? "true" : "false"));
+    }
+
+    for (const auto& [missionId, collected] : s.collectedMissions) write(missCollect(missionId), collected);
+    restore.commit();
 
     resetCurrentSelection();
     dropKeptValues();

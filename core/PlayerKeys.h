@@ -134,6 +134,8 @@ inline constexpr PrefKey<bool> tutorialControls{"tutorialControls", true};
 inline constexpr PrefKey<bool> tutorialHighSpeed{"tutorialHighSpeed", true};
 inline constexpr PrefKey<bool> tutorialFrontLift{"tutorialFrontLift", true};
 inline constexpr PrefKey<bool> tutorialNitro{"tutorialNitro", true};
+// The controls tutorial's step, 1 to 5; only its end (5) is ever stored; the cloud save carries it.
+inline constexpr PrefKey<int32_t> tutorialStep{"tutorialStep", 1};
 inline constexpr PrefKey<bool> scenarioVideo{"scenarioVideo", true};
 inline constexpr PrefKey<bool> trainingScenario{"trainingScenario", true};
 inline constexpr PrefKey<bool> firstMotoBuy{"firstMotoBuy", true};

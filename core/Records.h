@@ -309,23 +309,6 @@ struct GarageTab {
     static bool fromJson(const nlohmann::json& j, GarageTab& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
 };
 
-// One promoted app on the exit panel.
-struct ExitAppUI {
-    ObjectPath container;
-    ObjectPath button;
-    ObjectPath name;
-    ObjectPath icon;
-
-    template <class Self, class V>
-    static void fields(Self& s, V& v) {
-        v("container", s.container);
-        v("button", s.button);
-        v("name", s.name);
-        v("icon", s.icon);
-    }
-    static bool fromJson(const nlohmann::json& j, ExitAppUI& out, std::string& error) { return engine::JsonFields::read(j, out, error); }
-};
-
 // Nothing in the game reads these two yet.
 struct BatchData {
     std::string refCode;

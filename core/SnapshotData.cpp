@@ -1,14 +1,23 @@
 #include "core/SnapshotData.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "platform/Log.h"
+#include "platform/TextEncoding.h"
 
 namespace {
 constexpr size_t kMaxTextBytes = 64 * 1024;
+constexpr std::string_view kBonusEnding = "_bonus";
+
+std::string withBonusEnding(const std::string& key) {
+    const bool ends = key.size() >= kBonusEnding.size() &&
+                      std::string_view(key).substr(key.size() - kBonusEnding.size()) == kBonusEnding;
+    return ends ? key : key + std::string(kBonusEnding);
+}
 
 // Ordered both ways: the bikes come in catalogue order and go back out in it.
 using Json = nlohmann::ordered_json;
@@ -250,7 +259,13 @@ std::optional<GameSnapshotData> GameSnapshotData::fromJson(std::string_view text
     r.map("raceBonusStateByLevel", [&](const std::string& key, const Json& v) {
         bool state = false;
         r.flag(v, "raceBonusStateByLevel." + GameSnapshotData::quoted(key), state);
-        s.raceBonusStateByLevel.emplace_back(key, state);
+        const std::string written = withBonusEnding(key);
+        auto same = std::find_if(s.raceBonusStateByLevel.begin(), s.raceBonusStateByLevel.end(),
+                                 [&](const auto& e) { return e.first == written; });
+        if (same != s.raceBonusStateByLevel.end())
+            same->second = same->second || state;
+        else
+            s.raceBonusStateByLevel.emplace_back(written, state);
     });
     r.flag("shouldDisplayTutorialForControls", s.shouldDisplayTutorialForControls);
     r.flag("shouldDisplayTutorialForHighSpeed", s.shouldDisplayTutorialForHighSpeed);
@@ -279,4 +294,22 @@ std::optional<GameSnapshotData> GameSnapshotData::fromJson(std::string_view text
     r.integer("controlTutorialStpes", s.controlTutorialStpes);
     if (!r.ok()) return reject(r.error());
     return s;
+}
+
+std::vector<uint8_t> GameSnapshotData::toBytes() const { return engine::toUtf16LE(toJson()); }
+
+std::optional<GameSnapshotData> GameSnapshotData::fromBytes(const std::vector<uint8_t>& bytes) {
+    // The text cap of fromJson, in code units, before anything is decoded.
+    if (bytes.size() > 2 * kMaxTextBytes) {
+        engine::Debug::LogWarning("Cloud snapshot rejected, nothing restored: " + std::to_string(bytes.size()) +
+                                  " bytes is longer than any snapshot");
+        return std::nullopt;
+    }
+    auto text = engine::fromUtf16LE(bytes);
+    if (!text) {
+        engine::Debug::LogWarning("Cloud snapshot rejected, nothing restored: " + std::to_string(bytes.size()) +
+                                  " bytes are no UTF-16 text");
+        return std::nullopt;
+    }
+    return fromJson(*text);
 }

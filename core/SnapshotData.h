@@ -35,7 +35,7 @@ struct GameSnapshotData {
     std::map<int32_t, bool> collectedMissions;
     // Each map's current race id; none when the record carries no such map at all.
     std::optional<std::map<LevelType, int32_t>> currentRaceIdByLevel = std::map<LevelType, int32_t>{};
-    // Race-bonus key to state: map name + "_race" + race id, with or without the "_bonus" ending.
+    // Race-bonus key to state: the store's key, map name + "_race" + race id + "_bonus".
     std::vector<std::pair<std::string, bool>> raceBonusStateByLevel;
     bool shouldDisplayTutorialForControls = true;
     bool shouldDisplayTutorialForHighSpeed = true;
@@ -68,7 +68,14 @@ struct GameSnapshotData {
     // be there with its kind (a text may be null, read as empty); the four maps may be missing or
     // null. Anything else answers nothing, with one log line naming the fault. Members this
     // edition does not know are ignored.
+    // Race-bonus keys come back in their one written form: a key saved without the "_bonus"
+    // ending gets it, and a race named twice keeps its bonus if either entry earned it.
     static std::optional<GameSnapshotData> fromJson(std::string_view text);
+
+    // The saved game's bytes: the JSON text as UTF-16 code units, low byte first, no mark.
+    std::vector<uint8_t> toBytes() const;
+    // Nothing, with one log line, for bytes that are no UTF-16 text or no such record.
+    static std::optional<GameSnapshotData> fromBytes(const std::vector<uint8_t>& bytes);
     // A text taken from a snapshot as a log line may show it: quoted, cut to 40 bytes, control
     // characters as '?', so a hostile record cannot flood or split the log.
     static std::string quoted(std::string_view text);

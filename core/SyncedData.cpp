@@ -9,6 +9,7 @@
 #include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "platform/Engine.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Scene.h"
@@ -110,6 +111,22 @@ ApplicationData* hostOf(const SyncedData* record, SyncType syncType) {
     return nullptr;
 }
 
+// Cross-promoted apps come from the server: their link may be https or a store link, their
+// pictures only https. Anything else is dropped here, before any screen can show or open it.
+void dropUnsafeExitAppAddresses(std::vector<ExitApp>& apps) {
+    auto check = [](std::string& address, bool storeLinkAllowed, size_t index, const char* field) {
+        if (address.empty() || engine::Application::acceptableURL(address, storeLinkAllowed)) return;
+        address.clear();
+        engine::Debug::LogWarning("Settings: exitApps[" + std::to_string(index) + "]." + field + " dropped: " +
+                                  (storeLinkAllowed ? "not an https or store link" : "not an https address"));
+    };
+    for (size_t i = 0; i < apps.size(); ++i) {
+        check(apps[i].url, true, i, "url");
+        check(apps[i].image, false, i, "image");
+        check(apps[i].icon, false, i, "icon");
+    }
+}
+
 bool isPrintableAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
@@ -126,6 +143,7 @@ std::optional<SyncedData> SyncedData::fromJson(const nlohmann::json& j, std::str
     JsonReader reader{j, error, &carried};
     fields(record, reader);
     if (!reader.ok) return std::nullopt;
+    dropUnsafeExitAppAddresses(record.exitApps);
     if (present) *present = std::move(carried);
     return record;
 }

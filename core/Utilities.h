@@ -1,13 +1,17 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/Enums.h"
 
 namespace engine {
+class Component;
 class GameObject;
-}
+struct Picture;
+}  // namespace engine
 
 // Stateless helpers every subsystem may call.
 class Utilities {
@@ -23,6 +27,17 @@ public:
 
     // Whole seconds from 1970-01-01 00:00 to the local date and time, truncated to 32 bits.
     static int32_t currentTimestamp();
+
+    // Pictures bigger than this are refused: an icon or a billboard never needs more.
+    static constexpr size_t kMaxPicturePixels = 2048u * 2048u;
+    using PictureLoaded = std::function<void(std::shared_ptr<const engine::Picture> picture)>;
+    // Fetches the PNG picture at an https address in a routine of `runner` and calls `done` once
+    // with it, or with nothing when the address is refused, the download fails or the bytes are
+    // not a picture. A fetched picture is kept in the data folder under md5(url) and read from
+    // there the next time. Nothing is called when the runner goes away first.
+    static void loadImageWithCache(const std::string& url, engine::Component* runner, PictureLoaded done);
+    // Where loadImageWithCache keeps the picture of an address.
+    static std::string imageCachePath(const std::string& url);
 
     // Copies the template; with a parent, the copy becomes its child at local position 0, scale 1, on its layer.
     static engine::GameObject* AddChild(engine::GameObject* parent, engine::GameObject* prefab);

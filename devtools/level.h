@@ -17,11 +17,6 @@ public:
     // The text fields of the last pass, by the field each is bound to, in drawing order.
     const std::vector<std::string>& textFields() const { return textFields_; }
 
-    // UTF-8 text as UTF-16 code units, low byte first; and back. Odd byte counts and unpaired
-    // surrogates answer false and leave `out` alone.
-    static std::vector<uint8_t> toUtf16(const std::string& text);
-    static bool fromUtf16(const std::vector<uint8_t>& bytes, std::string& out);
-
     void readFields(engine::FieldReader& r) override;
     void onEnable() override;
     void onDisable() override;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "menus/MenuScreens.h"
 #include "platform/Camera.h"
 #include "platform/Device.h"
 #include "platform/Engine.h"
@@ -30,6 +31,7 @@ engine::Vector2 screenSize() {
 }  // namespace
 
 void HighlightController::resetStatics() {
+    hooksOwner_ = nullptr;
     _instance.clear();
     target.reset();
     targetPosition = {};
@@ -50,10 +52,27 @@ void HighlightController::readFields(engine::FieldReader& r) {
     r.read("description", description);
 }
 
-void HighlightController::awake() { _instance.set(this); }
+void HighlightController::awake() {
+    _instance.set(this);
+    hooksOwner_ = this;
+    engine::Handle<HighlightController> self(this);
+    MenuScreens::showSpotlight = [](engine::Image* widget, float radius, const std::string& titleText,
+                                    const std::string& descriptionText) {
+        show(widget, radius, titleText, descriptionText);
+    };
+    MenuScreens::isSpotlightOpen = [] { return isOpen(); };
+    MenuScreens::hideSpotlight = [self] {
+        if (HighlightController* spot = self.get()) spot->hide();
+    };
+}
 
 void HighlightController::onDestroy() {
     if (_instance.peek() == this) _instance.clear();
+    if (hooksOwner_ != this) return;
+    hooksOwner_ = nullptr;
+    MenuScreens::showSpotlight = nullptr;
+    MenuScreens::isSpotlightOpen = nullptr;
+    MenuScreens::hideSpotlight = nullptr;
 }
 
 bool HighlightController::isOpen() {

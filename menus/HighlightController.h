@@ -63,5 +63,6 @@ private:
     engine::Routine opening(engine::Handle<engine::Image> widget, float radius, std::string titleText,
                             std::string descriptionText);
     engine::RoutineHandle opening_;
+    static inline const HighlightController* hooksOwner_ = nullptr;
     static inline engine::InstanceSlot<HighlightController> _instance;
 };

@@ -29,6 +29,7 @@ void MenuScreens::reset() {
     storeOffer = nullptr;
     storeOfferClicked = nullptr;
     displayFacebookPage = nullptr;
+    storeOffersChanged.clear();
     for (Overlay* o : {&promotion, &exitScreen, &settings, &playCenter, &profileEditor, &customRace, &dailyRaces,
                        &starterPack, &caseWheel, &loginCalendar})
         *o = {};

@@ -7,6 +7,7 @@
 
 #include "core/FreeOfferData.h"
 #include "platform/EnumNames.h"
+#include "platform/Event.h"
 
 namespace engine {
 class GameObject;
@@ -51,6 +52,8 @@ struct MenuScreens {
     static inline std::function<const FreeOfferData*(FreeOfferType type)> storeOffer;
     static inline std::function<void(const FreeOfferData& offer)> storeOfferClicked;
     static inline std::function<void()> displayFacebookPage;
+    // Raised by the store after it rebuilt its offer list.
+    static inline engine::Event<> storeOffersChanged;
 
     // Reward popups and overlays, in the order the back key closes them after the popup.
     static inline Overlay promotion;      // PromotionController

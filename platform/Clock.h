@@ -12,6 +12,13 @@ public:
 
     static int64_t utcNow();
     static int64_t localNow();
+    // The local date and time as 100-nanosecond ticks since 0001-01-01 00:00, the count saved
+    // games are named by. The device clock gives its full resolution; a fixed or replaced local
+    // clock gives whole seconds.
+    static int64_t localTicks();
+    static constexpr int64_t kTicksPerSecond = 10'000'000;
+    // Seconds from 0001-01-01 to 1970-01-01 on the proleptic Gregorian calendar.
+    static constexpr int64_t kSecondsFromYearOne = 62'135'596'800;
 
     static void setUtcSource(Source s);
     static void setLocalSource(Source s);

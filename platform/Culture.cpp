@@ -165,6 +165,13 @@ std::string Culture::fixed(double value, int decimals) {
     return std::string(buf, end);
 }
 
+std::string Culture::general(double value, int significantDigits) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general,
+                                   significantDigits < 1 ? 1 : significantDigits);
+    return ec == std::errc{} ? std::string(buf, end) : number(value);
+}
+
 std::string Culture::number(float value) {
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);

@@ -57,6 +57,9 @@ public:
 
     // Fixed point with "." and exactly `decimals` places, rounded on the exact binary value.
     static std::string fixed(double value, int decimals);
+    // General form with at most `significantDigits` significant digits and no trailing zeros:
+    // 3.5, 12, 2.123457 for 7.
+    static std::string general(double value, int significantDigits);
     // Shortest text that reads back as the same float, "." as the decimal point.
     static std::string number(float value);
     static std::string number(double value);

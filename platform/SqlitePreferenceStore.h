@@ -8,8 +8,9 @@ namespace engine {
 
 // The player's preferences in an SQLite file of the data folder. Every setter is its own
 // committed transaction in WAL mode, so a crash or kill of the game loses nothing a setter had
-// returned; inside beginTransaction and commitTransaction the writes commit together instead. A file that is damaged or not ours is moved aside as "prefs.db.damaged-<n>" and a
-// fresh store is started; protected texts are sealed with a key kept in "prefs.key".
+// returned; between beginTransaction and commitTransaction the writes commit together instead.
+// A file that is damaged or not ours is moved aside as "prefs.db.damaged-<n>" and a fresh store
+// is started; protected texts are sealed with a key kept in "prefs.key".
 class SqlitePreferenceStore final : public PreferenceStore {
 public:
     static constexpr const char* kDatabaseFile = "prefs.db";

@@ -37,6 +37,9 @@ float Tween::evaluate(Ease ease, float t) {
             float u = t - 1;
             return 1 + (kBack + 1) * u * u * u + kBack * u * u;
         }
+        case Ease::InSine: return t >= 1 ? 1.0f : 1 - std::cos(t * Mathf::PI / 2);
+        case Ease::OutSine: return std::sin(t * Mathf::PI / 2);
+        case Ease::InOutSine: return t >= 1 ? 1.0f : -(std::cos(Mathf::PI * t) - 1) / 2;
     }
     return t;
 }

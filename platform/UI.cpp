@@ -20,6 +20,7 @@ VANTORIA_REGISTER_COMPONENT(TextMesh);
 VANTORIA_REGISTER_COMPONENT(RawImage);
 VANTORIA_REGISTER_COMPONENT(SpriteRenderer);
 VANTORIA_REGISTER_COMPONENT(Button);
+VANTORIA_REGISTER_COMPONENT(PressArea);
 VANTORIA_REGISTER_COMPONENT(ToggleGroup);
 VANTORIA_REGISTER_COMPONENT(Toggle);
 VANTORIA_REGISTER_COMPONENT(Slider);
@@ -170,6 +171,20 @@ bool widgetUsable(const Component& widget, bool interactable) {
 bool Button::click() {
     if (!isUsable()) return false;
     onClick.raise();
+    return true;
+}
+
+bool PressArea::press() {
+    if (pressed_ || !isUsable()) return false;
+    pressed_ = true;
+    onPointerDown.raise();
+    return true;
+}
+
+bool PressArea::release() {
+    if (!pressed_) return false;
+    pressed_ = false;
+    onPointerUp.raise();
     return true;
 }
 

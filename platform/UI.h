@@ -176,6 +176,27 @@ public:
     void readFields(FieldReader& r) override { r.read("interactable", interactable); }
 };
 
+// A widget that reports a finger going down on it and lifting again, for controls that act on
+// the press itself rather than on a tap. A press is ignored when the widget cannot be used; a
+// release only follows a press, and a widget switched off forgets the finger that was on it.
+class PressArea : public Component {
+public:
+    bool interactable = true;
+    Event<> onPointerDown;
+    Event<> onPointerUp;
+    bool isUsable() const { return widgetUsable(*this, interactable); }
+    bool isPressed() const { return pressed_; }
+    // The finger goes down; false when the widget cannot be used or is already held.
+    bool press();
+    // The finger lifts; false when it was not down on this widget.
+    bool release();
+    void onDisable() override { pressed_ = false; }
+    void readFields(FieldReader& r) override { r.read("interactable", interactable); }
+
+private:
+    bool pressed_ = false;
+};
+
 class Toggle;
 
 // Keeps at most one of its toggles on; with allowSwitchOff false, the one that is on stays on

@@ -23,6 +23,7 @@ public:
         compact();
     }
     size_t size() const { return entries_.size() - holes_; }
+    bool running() const { return running_; }
     void clear();
 
 private:

@@ -476,6 +476,7 @@ void AIController::moveAndTurn(float dt, float x, float roll) {
         }
     }
     t.setPosition(next);
+    const int32_t fromLane = currentLaneIndex;
     for (int32_t i = 0; i < 4; ++i) {
         const float c = TrafficController::lanePositions[static_cast<size_t>(i)];
         if (c - TrafficController::laneHalfWidth < next.x && next.x < c + TrafficController::laneHalfWidth) {
@@ -483,6 +484,7 @@ void AIController::moveAndTurn(float dt, float x, float roll) {
             break;
         }
     }
+    if (TrafficController* traffic = trafficController.get()) traffic->vehicleMoved(this, fromLane);
 }
 
 void AIController::switchStops(bool isOn) {

@@ -52,6 +52,17 @@ std::string shownText(const std::string& text) {
     return out + (text.size() > kShown ? "...'" : "'");
 }
 
+// The item a bike without any of that kind is dressed with: default colours, no decal.
+template <class Item>
+const Item& noItem() {
+    static const Item none = [] {
+        Item item;
+        if constexpr (std::is_same_v<Item, CarDecal>) item.folder = CarDecal::kNoDecal;
+        return item;
+    }();
+    return none;
+}
+
 void setShaderByName(engine::Material& m, const std::string& name) {
     if (engine::Shader* s = engine::Shader::Find(name)) m.setShader(s);
 }
@@ -104,10 +115,9 @@ CarController* CarController::InstantiateOpponent(const std::string& carModel, i
     bool outside = false;
     auto pick = [&outside](const auto& items, int32_t i) -> const auto& {
         using Item = std::decay_t<decltype(items.front())>;
-        static const Item none{};
         if (i >= 0 && static_cast<size_t>(i) < items.size()) return items[static_cast<size_t>(i)];
         outside = true;
-        return items.empty() ? none : items.front();
+        return items.empty() ? noItem<Item>() : items.front();
     };
     const CarColor& color = pick(record->availableColors, colorIndex);
     const CarDecal& decal = pick(record->availableDecals, decalIndex);

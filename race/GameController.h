@@ -222,6 +222,10 @@ public:
     void garageClicked();
     // The next button of the missions mode: the current mission on its map, ridden anew.
     void continueNextMission();
+    // The missions feed decided the run's mission. A failed one ends the run at once; a completed
+    // one stops the bike now, makes the next mission current a second later and opens the results.
+    void missionFailed();
+    void missionCompleted();
     void authenticationSucceeded(const std::string& userId);
     void connectivityChanged(bool connected);
 
@@ -240,6 +244,7 @@ private:
     engine::Routine connectionLost();
     // The restart steps, from the pause panel or from the results screen.
     void restartRun(bool fromPause);
+    engine::Routine displayMissionComplete();
 
     static inline GameStatus gameStatus_ = GameStatus::INGAME;
     // A button let go while the race was not running; its release is applied when it runs again.

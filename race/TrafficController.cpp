@@ -384,6 +384,7 @@ void TrafficController::placeCar(AIController* ai, int32_t laneIndex, float dist
     if (!ai || laneIndex < 0 || laneIndex > 3) return;
     removeFrom(poolFor(ai->type), ai);
     if (!contains(activeAI, ai)) activeAI.emplace_back(ai);
+    lanesFrame_ = -1;  // the lane index is made again at the next query
 
     ai->currentLaneIndex = laneIndex;
     ai->targetLaneIndex = laneIndex;
@@ -476,6 +477,7 @@ void TrafficController::setRacers(const RaceData& race) {
 void TrafficController::makeReusable(AIController* ai) {
     if (!ai) return;
     ai->resetAI();
+    dropFromLanes(ai);
     if (!removeFrom(activeAI, ai)) {
         // Already idle: a second hand-back must not put it in its pool twice.
         if (!contains(poolFor(ai->type), ai)) poolFor(ai->type).emplace_back(ai);

@@ -87,6 +87,9 @@ public:
     float getPoliceDistance(int32_t& level1Count, int32_t& level2Count, int32_t& level3Count) const;
     void sfxVolumeChanged(float volume);
 
+    // A vehicle on the road moved along its lane or into another; the lane index follows it.
+    void vehicleMoved(AIController* ai, int32_t fromLane);
+
     bool getNextCar(AIController* thisCar, float& positionZ, float& speed, bool& isPolice) const;
     bool getAICarInArea(int32_t laneIndex, AIController* aiCar, float& speed, float& distance) const;
     bool checkLaneAvailable(int32_t laneIndex, AIController* aiCar) const;
@@ -103,6 +106,21 @@ protected:
     static inline engine::InstanceSlot<TrafficController> _instance;
 
 private:
+    // The driving vehicles of each lane by z, equal ones in their order on the road. Made at the
+    // first lane query of a frame's update pass and kept in order as vehicles move through it; a
+    // query from outside that pass makes it afresh.
+    struct LaneEntry {
+        AIController* ai;
+        size_t arrival;  // place in activeAI
+    };
+    using LaneIndex = std::array<std::vector<LaneEntry>, 4>;
+    const LaneIndex& laneIndex() const;
+    void insertInLane(const LaneEntry& e) const;
+    void dropFromLanes(const AIController* ai);
+    mutable LaneIndex lanes_;
+    mutable int64_t lanesFrame_ = -1;
+    mutable float longestHalf_ = 0;
+
     void spawnTraffic(float now, float bikeZ);
     void spawnSport(float now, float bikeZ);
     void spawnPolice(float now, float bikeZ);

@@ -3,6 +3,8 @@
 #include <limits>
 
 #include "platform/Math.h"
+#include "platform/Time.h"
+#include "platform/World.h"
 #include "race/TrafficController.h"
 
 using engine::Mathf;
@@ -11,7 +13,60 @@ namespace {
 constexpr float kNone = std::numeric_limits<float>::max();
 
 float liveZ(const engine::Component* c) { return c->transform().position().z; }
+
+bool inRoadOrder(float az, size_t aArrival, float bz, size_t bArrival) {
+    return az < bz || (az == bz && aArrival < bArrival);
+}
 }  // namespace
+
+const TrafficController::LaneIndex& TrafficController::laneIndex() const {
+    const bool inPass = engine::World::get().updates.running();
+    if (inPass && lanesFrame_ == engine::Time::frameCount()) return lanes_;
+    for (auto& lane : lanes_) lane.clear();
+    longestHalf_ = 0;
+    for (size_t i = 0; i < activeAI.size(); ++i) {
+        AIController* ai = activeAI[i].get();
+        if (!ai || !ai->isActive || ai->currentLaneIndex < 0 || ai->currentLaneIndex > 3) continue;
+        lanes_[static_cast<size_t>(ai->currentLaneIndex)].push_back({ai, i});
+        longestHalf_ = std::max(longestHalf_, ai->halfLength);
+    }
+    for (auto& lane : lanes_)
+        std::sort(lane.begin(), lane.end(), [](const LaneEntry& a, const LaneEntry& b) {
+            return inRoadOrder(liveZ(a.ai), a.arrival, liveZ(b.ai), b.arrival);
+        });
+    lanesFrame_ = inPass ? engine::Time::frameCount() : -1;
+    return lanes_;
+}
+
+void TrafficController::insertInLane(const LaneEntry& e) const {
+    auto& lane = lanes_[static_cast<size_t>(e.ai->currentLaneIndex)];
+    const float z = liveZ(e.ai);
+    auto at = std::lower_bound(lane.begin(), lane.end(), e, [z](const LaneEntry& x, const LaneEntry& y) {
+        return inRoadOrder(liveZ(x.ai), x.arrival, z, y.arrival);
+    });
+    lane.insert(at, e);
+}
+
+void TrafficController::vehicleMoved(AIController* ai, int32_t fromLane) {
+    if (!ai || lanesFrame_ != engine::Time::frameCount()) return;
+    for (int32_t l = 0; l < 4; ++l) {
+        // Its old lane first; a vehicle the index does not hold where expected is looked for everywhere.
+        auto& lane = lanes_[static_cast<size_t>(l == 0 ? std::clamp(fromLane, 0, 3) : (std::clamp(fromLane, 0, 3) + l) % 4)];
+        auto it = std::find_if(lane.begin(), lane.end(), [ai](const LaneEntry& e) { return e.ai == ai; });
+        if (it == lane.end()) continue;
+        const LaneEntry e = *it;
+        lane.erase(it);
+        if (ai->isActive && ai->currentLaneIndex >= 0 && ai->currentLaneIndex <= 3) insertInLane(e);
+        return;
+    }
+    lanesFrame_ = -1;
+}
+
+void TrafficController::dropFromLanes(const AIController* ai) {
+    if (lanesFrame_ != engine::Time::frameCount()) return;
+    for (auto& lane : lanes_)
+        std::erase_if(lane, [ai](const LaneEntry& e) { return e.ai == ai; });
+}
 
 bool TrafficController::getNextCar(AIController* thisCar, float& positionZ, float& speed, bool& isPolice) const {
     positionZ = 0;
@@ -22,15 +77,43 @@ bool TrafficController::getNextCar(AIController* thisCar, float& positionZ, floa
     const float z = liveZ(thisCar);
     const AIController* nearest = nullptr;
     float nearestDistance = kNone;
-    forEachActive([&](AIController* o) {
-        if (o == thisCar || o->currentLaneIndex != lane) return;
-        const float oz = liveZ(o);
-        const float d = thisCar->isSameDirection ? oz - z : z - oz;
-        if (d > 0 && d < nearestDistance) {
-            nearestDistance = d;
-            nearest = o;
+    if (lane >= 0 && lane <= 3) {
+        // The neighbours of z in the lane, walked away from it while they are as near as the nearest
+        // found; of equally near ones the first on the road wins, as in a walk over the road.
+        const auto& entries = laneIndex()[static_cast<size_t>(lane)];
+        const auto ahead = std::upper_bound(entries.begin(), entries.end(), z,
+                                            [](float at, const LaneEntry& e) { return at < liveZ(e.ai); });
+        size_t nearestArrival = 0;
+        const auto consider = [&](const LaneEntry& e) {
+            AIController* o = e.ai;
+            if (o == thisCar || !o->isActive || o->currentLaneIndex != lane) return true;
+            const float oz = liveZ(o);
+            const float d = thisCar->isSameDirection ? oz - z : z - oz;
+            if (!(d > 0)) return true;
+            if (nearest && d > nearestDistance) return false;
+            if (d < nearestDistance || e.arrival < nearestArrival) {
+                nearestDistance = d;
+                nearest = o;
+                nearestArrival = e.arrival;
+            }
+            return true;
+        };
+        if (thisCar->isSameDirection) {
+            for (auto it = ahead; it != entries.end() && consider(*it);) ++it;
+        } else {
+            for (auto it = ahead; it != entries.begin() && consider(*(it - 1));) --it;
         }
-    });
+    } else {
+        forEachActive([&](AIController* o) {
+            if (o == thisCar || o->currentLaneIndex != lane) return;
+            const float oz = liveZ(o);
+            const float d = thisCar->isSameDirection ? oz - z : z - oz;
+            if (d > 0 && d < nearestDistance) {
+                nearestDistance = d;
+                nearest = o;
+            }
+        });
+    }
 
     const CarController* car = carController.get();
     if (car && thisCar->isSameDirection && car->currentLaneIndex == lane) {
@@ -106,9 +189,22 @@ bool TrafficController::checkLaneAvailable(int32_t laneIndex, AIController* aiCa
     const float front = aiCar->positionZ + aiCar->halfLength;
     const auto inWindow = [&](float z, float halfLength) { return z + halfLength >= back - 1 && z - halfLength <= front + 1; };
     bool free = true;
-    forEachActive([&](AIController* o) {
-        if (free && o->currentLaneIndex == laneIndex && inWindow(liveZ(o), o->halfLength)) free = false;
-    });
+    if (laneIndex >= 0 && laneIndex <= 3) {
+        // Only vehicles whose z is within the longest half length of the window can reach into it.
+        const auto& entries = this->laneIndex()[static_cast<size_t>(laneIndex)];
+        const float from = back - 2 - longestHalf_;
+        const float to = front + 2 + longestHalf_;
+        auto it = std::lower_bound(entries.begin(), entries.end(), from,
+                                   [](const LaneEntry& e, float at) { return liveZ(e.ai) < at; });
+        for (; free && it != entries.end() && liveZ(it->ai) <= to; ++it) {
+            const AIController* o = it->ai;
+            if (o->isActive && o->currentLaneIndex == laneIndex && inWindow(liveZ(o), o->halfLength)) free = false;
+        }
+    } else {
+        forEachActive([&](AIController* o) {
+            if (free && o->currentLaneIndex == laneIndex && inWindow(liveZ(o), o->halfLength)) free = false;
+        });
+    }
     if (!free) return false;
     const CarController* car = carController.get();
     if (car && car->currentLaneIndex == laneIndex && inWindow(car->getPosition().z, car->halfLength)) return false;

@@ -159,6 +159,14 @@ const std::vector<std::string> kWiped{
     "missCollect7", "trainingOnlineModeMap", "cointransactions", "launchCount", "deviceUniqueIdentifier",
     "installTimeStamp", "settings", "RaceConfigs", "godMod", "analytics_udid"};
 
+// What the restore keeps although the record does not carry it: bought upgrades, items, times
+// of day and products, the ad-free flag, the settings and the install time. played() writes each.
+const std::vector<std::string> kKeptByRestore{
+    "carMaxSpeed_marauder", "carNitro_vesper", "carItems_marauder_color", "carItems_vesper_tire",
+    "Village_Night_Unlocked", "Desert_Evening_Unlocked", "adFree", "purchasedSKUS", "sfx", "music", "sensitivity",
+    "cameraMode", "controlMode", "accelerationMode", "qualityLevel", "trafficDirRight", "speedUnitKMH",
+    "installTimeStamp"};
+
 const char* const kRejected = "Cloud snapshot rejected, nothing restored:";
 
 class DataControllerRestoreTest : public DataControllerFixture {
@@ -243,7 +251,11 @@ protected:
         prefs().setBool("carPurchased_marauder", true);
         d.setCarFreeUntil("vesper", static_cast<int32_t>(engine::Clock::utcNow()) + 7200);
         d.increaseMaxSpeedUpgradeLevel("marauder");
+        d.increaseNitroUpgradeLevel("vesper");
         d.setGarageItemPurchased("marauder", "color", 2);
+        d.setGarageItemPurchased("vesper", "tire", 1);
+        d.setAdFree(true);
+        d.addPurchasedSKU("sc003");
 
         d.setShouldDisplayTutorialForControls(false);
         d.setShouldDisplayTutorialForHighSpeed(true);
@@ -278,10 +290,18 @@ protected:
         d.setRaceBonusState(LevelType::Village, 4, true);
         d.setRaceBonusState(LevelType::Desert, 3, true);
         d.unlockWeatherForLevel(LevelType::Village, WeatherType::Night);
+        d.unlockWeatherForLevel(LevelType::Desert, WeatherType::Evening);
 
         d.setSfxVolume(0.3f);
+        d.setMusicVolume(0.6f);
         d.setSensitivity(2.0f);
         d.setCameraMode(CameraMode::TOP);
+        d.setControlMode(ControlMode::BUTTONS);
+        d.setAccelerationMode(AccelerationMode::AUTO);
+        d.setQualityLevel(d.qualityLevel() == 0 ? 1 : 0);
+        d.setTrafficDirRight(false);
+        d.setSpeedUnitKMH(false);
+        d.installTimeStamp();
         d.setPushID1(101);
         d.setPushID2(102);
         d.setPushID3(103);
@@ -421,8 +441,10 @@ TEST_F(DataControllerRestoreTest, ASnapshotRestoresTheSameProgressIntoAFreshStor
         ASSERT_TRUE(before.count(key)) << key << " was not set up";
         EXPECT_EQ(after.count(key) ? after.at(key) : "absent", before.at(key)) << key;
     }
-    // Every bike and mission of the record is written, and nothing the record does not carry.
+    // Every bike and mission of the record is written, and nothing the record does not carry but
+    // the install time the new store took when it was first read.
     std::set<std::string> expected(kRestoredKeys.begin(), kRestoredKeys.end());
+    expected.insert("installTimeStamp");
     for (const char* model : kBikes) expected.insert(std::string("carPurchased_") + model);
     for (int id = 1; id <= 100; ++id) expected.insert("missCollect" + std::to_string(id));
     EXPECT_EQ(fresh.keys(), expected);
@@ -443,7 +465,8 @@ TEST_F(DataControllerRestoreTest, RestoreWipesEveryOtherKeyIncludingThePassword)
 
     for (const std::string& key : kWiped) {
         const bool restored = std::find(kRestoredKeys.begin(), kRestoredKeys.end(), key) != kRestoredKeys.end();
-        EXPECT_EQ(prefs().hasKey(key), restored) << key;
+        const bool kept = std::find(kKeptByRestore.begin(), kKeptByRestore.end(), key) != kKeptByRestore.end();
+        EXPECT_EQ(prefs().hasKey(key), restored || kept) << key;
     }
     EXPECT_FALSE(prefs().hasKey("pass"));
     EXPECT_FALSE(dc().shouldDisplayTutorialForOnlineModeMap());
@@ -464,15 +487,48 @@ TEST_F(DataControllerRestoreTest, KeptValuesAreReadAgainAfterTheRestore) {
     EXPECT_EQ(dc().addCoins(10, CoinTransactionType::QUEST), 510);
     EXPECT_EQ(DataController::launchCount(), 0);
     EXPECT_EQ(dc().pushID1(), 0);
-    // Every setting reads its default again.
-    EXPECT_FLOAT_EQ(dc().sfxVolume(), 1.0f);
-    EXPECT_FLOAT_EQ(dc().musicVolume(), 1.0f);
-    EXPECT_FLOAT_EQ(dc().sensitivity(), 6.0f);
-    EXPECT_EQ(dc().cameraMode(), CameraMode::HOOD);
-    EXPECT_EQ(dc().controlMode(), ControlMode::GYRO);
-    EXPECT_EQ(dc().accelerationMode(), AccelerationMode::MANUEL);
-    EXPECT_TRUE(dc().trafficDirRight());
-    EXPECT_TRUE(dc().speedUnitKMH());
+    // The settings are the player's own and stay as they were chosen.
+    EXPECT_FLOAT_EQ(dc().sfxVolume(), 0.3f);
+    EXPECT_FLOAT_EQ(dc().musicVolume(), 0.6f);
+    EXPECT_FLOAT_EQ(dc().sensitivity(), 2.0f);
+    EXPECT_EQ(dc().cameraMode(), CameraMode::TOP);
+    EXPECT_EQ(dc().controlMode(), ControlMode::BUTTONS);
+    EXPECT_EQ(dc().accelerationMode(), AccelerationMode::AUTO);
+    EXPECT_FALSE(dc().trafficDirRight());
+    EXPECT_FALSE(dc().speedUnitKMH());
+}
+
+TEST_F(DataControllerRestoreTest, RestoreKeepsWhatThePlayerPaidForAndTheSettingsAsTheyWere) {
+    OrderedJson snapshot = playedSnapshot();
+    prefs().setInt("carMaxSpeed_ghostrider", 3);
+    const auto before = store_->contents();
+    for (const std::string& key : kKeptByRestore) ASSERT_TRUE(before.count(key)) << key << " was not set up";
+
+    ASSERT_TRUE(restore(snapshot.dump()));
+
+    const auto after = store_->contents();
+    for (const std::string& key : kKeptByRestore)
+        EXPECT_EQ(after.count(key) ? after.at(key) : "absent", before.at(key)) << key;
+    EXPECT_TRUE(dc().isGarageItemPurchased("vesper", "tire", 1));
+    EXPECT_TRUE(dc().isWeatherUnlockedForLevel(LevelType::Desert, WeatherType::Evening));
+    EXPECT_TRUE(dc().adFree());
+    EXPECT_EQ(dc().purchasedSKUS(), prefs().getString("purchasedSKUS", "-"));
+    // Only the bikes of the catalogue are looked at.
+    EXPECT_FALSE(prefs().hasKey("carMaxSpeed_ghostrider"));
+}
+
+TEST_F(DataControllerRestoreTest, RestoreKeepsNothingThatWasNotStored) {
+    OrderedJson snapshot = playedSnapshot();
+    engine::Clock::advance(100);
+    RecordingStore& fresh = freshStore();
+    const int32_t installedHere = fresh.getInt("installTimeStamp", 0);
+    ASSERT_EQ(installedHere, static_cast<int32_t>(engine::Clock::utcNow()));
+
+    ASSERT_TRUE(restore(snapshot.dump()));
+
+    for (const std::string& key : kKeptByRestore)
+        if (key != "installTimeStamp") EXPECT_FALSE(fresh.hasKey(key)) << key;
+    EXPECT_EQ(dc().installTimeStamp(), installedHere);
 }
 
 TEST_F(DataControllerRestoreTest, RestoreRaisesOnlyItsFourEvents) {
@@ -1107,4 +1163,42 @@ TEST(GameSnapshotDataTest, MapsAreObjectsKeyedByTextAndReadBackTheSame) {
     back = GameSnapshotData::fromJson(s.toJson());
     ASSERT_TRUE(back);
     EXPECT_FALSE(back->currentRaceIdByLevel.has_value());
+}
+
+TEST(GameSnapshotDataTest, RaceBonusKeysReadBackInTheStoresOneForm) {
+    const std::string text = GameSnapshotData{}.toJson();
+    OrderedJson j = OrderedJson::parse(text);
+    j["raceBonusStateByLevel"] = {{"Village_race3", true},        {"Village_race3_bonus", false},
+                                  {"Desert_race1_bonus", true},   {"City_race2", false},
+                                  {"Winter_race1_bonus_bonus", true}};
+
+    auto back = GameSnapshotData::fromJson(j.dump());
+
+    ASSERT_TRUE(back);
+    const std::vector<std::pair<std::string, bool>> expected{{"Village_race3_bonus", true},
+                                                             {"Desert_race1_bonus", true},
+                                                             {"City_race2_bonus", false},
+                                                             {"Winter_race1_bonus_bonus", true}};
+    EXPECT_EQ(back->raceBonusStateByLevel, expected);
+}
+
+TEST(GameSnapshotDataTest, TheBytesAreTheTextAsLowByteFirstCodeUnits) {
+    GameSnapshotData s;
+    s.PlayerName = "J\xC3\xBCrgen";
+    const std::vector<uint8_t> bytes = s.toBytes();
+    const std::string text = s.toJson();
+    // Every character but the u-umlaut is one byte of the text and one code unit.
+    ASSERT_EQ(bytes.size(), 2 * (text.size() - 1));
+    EXPECT_EQ(bytes[0], '{');
+    EXPECT_EQ(bytes[1], 0);
+    auto back = GameSnapshotData::fromBytes(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->PlayerName, s.PlayerName);
+    EXPECT_EQ(back->toJson(), text);
+
+    engine::Debug::clear();
+    std::vector<uint8_t> odd = bytes;
+    odd.pop_back();
+    EXPECT_FALSE(GameSnapshotData::fromBytes(odd));
+    EXPECT_TRUE(engine::Debug::contains(kRejected));
 }

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "menus/HighlightController.h"
+#include "menus/MenuScreens.h"
 #include "platform/Device.h"
 #include "platform/Render.h"
 #include "platform/Scene.h"
@@ -150,6 +151,20 @@ TEST_F(HighlightTest, ClosedWhileOpeningItStaysClosedAndANewShowingStartsAfresh)
     step(40);
     EXPECT_EQ(ui().text("container/box/title"), "Second");
     EXPECT_FLOAT_EQ(radius(), 36.0f / 720.0f);
+}
+
+TEST_F(HighlightTest, TheMenuShellReachesItThroughItsScreenEntriesUntilItIsGone) {
+    rect->anchoredPosition = {640, 360};
+    ASSERT_TRUE(MenuScreens::showSpotlight);
+    MenuScreens::showSpotlight(icon, 50, "Quests", "");
+    EXPECT_TRUE(MenuScreens::isSpotlightOpen());
+    MenuScreens::hideSpotlight();
+    EXPECT_FALSE(HighlightController::isOpen());
+    engine::Destroy(spot->gameObject());
+    step();
+    EXPECT_FALSE(MenuScreens::showSpotlight);
+    EXPECT_FALSE(MenuScreens::isSpotlightOpen);
+    EXPECT_FALSE(MenuScreens::hideSpotlight);
 }
 
 TEST_F(HighlightTest, SinLerpEasesOutAndHoldsItsEnds) {

@@ -42,7 +42,7 @@ TEST_P(MapUnlockTest, LocksMapsAndModesBelowTheirLevel) {
         EXPECT_EQ(ui().text(path + "/Lock/Text"), std::to_string(c.shownLevel));
         ASSERT_TRUE(ui().tap(path + "/Lock"));
         EXPECT_EQ(openedPopup(), std::make_pair(std::string("Warning"),
-                                                "Reach level " + std::to_string(c.shownLevel) + " to open this mode."));
+                                                "Reach level " + std::to_string(c.shownLevel) + " to unlock this mode."));
         return;
     }
     ASSERT_TRUE(ui().tap("maps/" + button));
@@ -117,7 +117,7 @@ TEST_P(MapAdvanceTest, MovesOnAlongTheChainOnlyStrictlyAboveTheNextMapsLevel) {
     EXPECT_EQ(dc().selectedLevel(), c.shown) << "the first showing at the race list stores the map it shows";
     EXPECT_EQ(rc().currentMap()->levelType, c.shown);
     EXPECT_EQ(ui().shown("panels/raceInfo"), c.jumps);
-    EXPECT_EQ(menuStates, std::vector<int32_t>{MapShell::kModeSelect});
+    EXPECT_EQ(menuState(), MenuState::MODESELECT);
     const bool coached = !coaches.empty() && coaches.back().type == MapShell::kCoachNewMap;
     EXPECT_EQ(coached, c.newMapCoach);
     if (coached) {
@@ -187,7 +187,7 @@ TEST_F(MapScreenTest, ShownFromPlayNowItKeepsItsMapAndShowsTheMapCoach) {
     EXPECT_EQ(coaches[0].target, screen->mapBossBg->gameObject());
     EXPECT_FLOAT_EQ(coaches[0].radius, 100);
     EXPECT_TRUE(coaches[0].right);
-    EXPECT_EQ(ui().text("title"), "Old Mill Village");
+    EXPECT_EQ(ui().text("title"), "Village");
 
     // The next showing finds the first-race hint pending and retires both map hints.
     MenuScreens::hideMap();
@@ -200,8 +200,8 @@ TEST_F(MapScreenTest, BackGoesToTheAreaPickerAndHidingEndsTheMapsRoot) {
     MenuScreens::displayMap(false);
     ASSERT_TRUE(ui().tap("back"));
     EXPECT_FALSE(ui().shown(""));
-    EXPECT_EQ(menuStates.back(), MapShell::kGangsMenu);
-    EXPECT_EQ(screensShown.back(), MapShell::kGangsMenu);
+    EXPECT_EQ(menuState(), MenuState::GANGS_MENU);
+    EXPECT_TRUE(GangsController::isOpen()) << "the screen switch shows the area picker";
 }
 
 TEST_F(MapScreenTest, AMapButtonThatNamesNoMapChangesNothing) {

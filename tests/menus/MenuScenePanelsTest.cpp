@@ -1,5 +1,10 @@
+#include "menus/BillboardController.h"
+#include "menus/ExitController.h"
 #include "menus/FlyBox.h"
 #include "menus/HighlightController.h"
+#include "menus/MainMenuController.h"
+#include "menus/MenuScreens.h"
+#include "menus/World.h"
 #include "platform/Scene.h"
 #include "support/EngineFixture.h"
 
@@ -13,7 +18,17 @@ TEST_F(MenuScenePanelsTest, TheMenuSceneHoldsEveryPanel) {
     step();
     ASSERT_NE(HighlightController::instance(), nullptr);
     EXPECT_FALSE(HighlightController::isOpen());
+    EXPECT_TRUE(MenuScreens::showSpotlight && MenuScreens::isSpotlightOpen && MenuScreens::hideSpotlight);
     EXPECT_NE(engine::FindObjectOfType<FlyBox>(), nullptr);
+    ASSERT_NE(ExitController::instance(), nullptr);
+    EXPECT_FALSE(ExitController::isOpen());
+    EXPECT_TRUE(MenuScreens::exitScreen.display && MenuScreens::exitScreen.isOpen && MenuScreens::exitScreen.hide);
+    EXPECT_NE(MainMenuController::instance(), nullptr);
+    EXPECT_TRUE(MenuScreens::setMissionsButtonInteractable);
+    EXPECT_NE(engine::FindObjectOfType<BillboardController>(), nullptr);
+    World* globe = engine::FindObjectOfType<World>();
+    ASSERT_NE(globe, nullptr);
+    EXPECT_EQ(globe->points.size(), 4u);
 }
 
 }  // namespace

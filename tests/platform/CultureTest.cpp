@@ -5,6 +5,7 @@
 #include <locale>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/Culture.h"
 
@@ -40,6 +41,14 @@ TEST(CultureTest, DayArithmeticCrossesMonthAndYearEnds) {
     EXPECT_EQ((DateTime{2023, 2, 28}.addDays(1)), (DateTime{2023, 3, 1}));
     EXPECT_EQ((DateTime{2025, 12, 31, 22, 0, 0}.addDays(1)), (DateTime{2026, 1, 1, 22, 0, 0}));
     EXPECT_EQ((DateTime{2026, 1, 1}.dayNumber() - DateTime{2018, 1, 1}.dayNumber()), 2922);
+}
+
+TEST(CultureTest, GeneralFormKeepsAtMostTheSignificantDigitsAskedFor) {
+    const std::pair<double, const char*> cases[] = {
+        {3.5, "3.5"}, {12.0, "12"}, {2.1234567, "2.123457"}, {2.5f, "2.5"}, {2.1f, "2.1"}, {1.0, "1"},
+        {-0.25, "-0.25"}, {4634.999, "4634.999"}, {1234.56789, "1234.568"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(Culture::general(value, 7), text) << value;
 }
 
 TEST(CultureTest, FormatsTheTwoDateFormsWithZeroPadding) {

@@ -146,7 +146,9 @@ TEST_F(FramePassesTest, ADestroyedComponentLeavesThePassesAtOnce) {
     Step* b = make("b");
     step();
     log.clear();
-    a->onUpdate = [b] { Destroy(b->gameObject()); };
+    a->onUpdate = [h = Handle<Step>(b)] {
+        if (Step* s = h.get()) Destroy(s->gameObject());
+    };
     step();
     EXPECT_EQ(log, (std::vector<std::string>{"a:update", "a:late"}));
     log.clear();

@@ -42,7 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EaseCase{"InOutBackHalf", Ease::InOutBack, 0.5f, 0.5f},
                       EaseCase{"OutQuad", Ease::OutQuad, 0.5f, 0.75f},
                       EaseCase{"InOutQuad", Ease::InOutQuad, 0.25f, 0.125f},
-                      EaseCase{"OutBackOvershoots", Ease::OutBack, 0.6f, 1.0993517f}),
+                      EaseCase{"OutBackOvershoots", Ease::OutBack, 0.6f, 1.0993517f},
+                      EaseCase{"InSine", Ease::InSine, 0.5f, 0.2928932f},
+                      EaseCase{"OutSine", Ease::OutSine, 0.5f, 0.7071068f},
+                      EaseCase{"InOutSine", Ease::InOutSine, 0.25f, 0.1464466f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class TweenTest : public testsupport::EngineFixture {

@@ -101,6 +101,34 @@ TEST_F(UITest, InactiveOrDisabledWidgetsIgnoreTaps) {
     EXPECT_FALSE(toggle->isOn());
 }
 
+TEST_F(UITest, APressAreaReportsTheFingerGoingDownAndLiftingOnce) {
+    GameObject* g = GameObject::create("g");
+    auto* area = g->AddComponent<PressArea>();
+    std::vector<std::string> seen;
+    area->onPointerDown.add([&seen] { seen.emplace_back("down"); });
+    area->onPointerUp.add([&seen] { seen.emplace_back("up"); });
+
+    EXPECT_FALSE(area->release()) << "no finger on it yet";
+    EXPECT_TRUE(area->press());
+    EXPECT_FALSE(area->press()) << "one finger at a time";
+    EXPECT_TRUE(area->isPressed());
+    EXPECT_TRUE(area->release());
+    EXPECT_FALSE(area->release());
+    EXPECT_EQ(seen, (std::vector<std::string>{"down", "up"}));
+
+    // Switched off under the finger, it forgets the press; locked, it takes none.
+    EXPECT_TRUE(area->press());
+    g->SetActive(false);
+    g->SetActive(true);
+    EXPECT_FALSE(area->release());
+    area->interactable = false;
+    EXPECT_FALSE(area->press());
+    area->interactable = true;
+    g->AddComponent<CanvasGroup>()->interactable = false;
+    EXPECT_FALSE(area->press());
+    EXPECT_EQ(seen, (std::vector<std::string>{"down", "up", "down"}));
+}
+
 class ToggleGroupTest : public testsupport::EngineFixture {
 protected:
     void SetUp() override {

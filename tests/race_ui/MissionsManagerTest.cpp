@@ -542,6 +542,8 @@ TEST_F(MissionFeedTest, RaceSceneFeedsTheCurrentMission) {
     ASSERT_NE(gc, nullptr);
     if (engine::GameObject* traffic = gc->trafficObject()) traffic->SetActive(false);
     ASSERT_EQ(MissionsManager::instance(), manager) << "the manager outlives the scene load";
+    // The scene's mission bar takes the figures and the decision; here the feed is measured alone.
+    MissionsManager::setMissionStats = [this](const std::string& type, int32_t value) { stats.emplace_back(type, value); };
     MissionsManager::missionDecided = [this, gc](MissionStatus status) {
         decided.push_back(status);
         gc->isMissionFinished = true;

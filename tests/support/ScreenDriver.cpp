@@ -67,6 +67,16 @@ bool ScreenDriver::toggle(const std::string& path, bool on) {
     return t->isOn() == on;
 }
 
+bool ScreenDriver::press(const std::string& path) {
+    PressArea* a = widgetAt<PressArea>(*this, path, "PressArea");
+    return a && a->press();
+}
+
+bool ScreenDriver::release(const std::string& path) {
+    PressArea* a = widgetAt<PressArea>(*this, path, "PressArea");
+    return a && a->release();
+}
+
 bool ScreenDriver::slide(const std::string& path, float value) {
     Slider* s = widgetAt<Slider>(*this, path, "Slider");
     return s && s->slideTo(value);

@@ -23,6 +23,9 @@ public:
     bool tap(const std::string& path);
     // Taps the Toggle when it is not already in the state; true when it ends there.
     bool toggle(const std::string& path, bool on);
+    // A finger goes down on, or lifts from, the PressArea at the path.
+    bool press(const std::string& path);
+    bool release(const std::string& path);
     bool slide(const std::string& path, float value);
     // Types into the InputField at the path and closes the keyboard (its end-edit event).
     bool type(const std::string& path, const std::string& text);

@@ -1,0 +1,481 @@
+#include "server/GameServer.h"
+
+#include <httplib.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "online/GameData.h"
+#include "online/MultiplayerConnection.h"
+#include "online/MultiplayerData.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+// The paths as the game's client posts to them.
+const std::string kSyncPath(SyncedData::kSyncPath);
+const std::string kFindGamePath(MultiplayerConnection::kFindGamePath);
+const std::string kSaveGamePath(MultiplayerConnection::kSaveGamePath);
+constexpr size_t kMaxSettingsBytes = size_t{16} << 20;
+constexpr size_t kPassBytes = 24;
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// application/x-www-form-urlencoded: '+' is a blank, "%XX" a byte; a stray '%' stays as it is.
+std::string decodePart(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '+') {
+            out += ' ';
+        } else if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+GameServer::Form decodeForm(std::string_view body) {
+    GameServer::Form form;
+    while (!body.empty()) {
+        const size_t amp = body.find('&');
+        const std::string_view part = body.substr(0, amp);
+        body = amp == std::string_view::npos ? std::string_view{} : body.substr(amp + 1);
+        if (part.empty()) continue;
+        const size_t eq = part.find('=');
+        if (eq == std::string_view::npos) form.emplace_back(decodePart(part), "");
+        else form.emplace_back(decodePart(part.substr(0, eq)), decodePart(part.substr(eq + 1)));
+    }
+    return form;
+}
+
+ServerStore::PassHash hashOf(std::string_view pass) {
+    ServerStore::PassHash out{};
+    unsigned int size = 0;
+    EVP_Digest(pass.data(), pass.size(), out.data(), &size, EVP_sha256(), nullptr);
+    return out;
+}
+
+// Printable, so the game keeps it as it came.
+std::optional<std::string> newPass() {
+    unsigned char bytes[kPassBytes];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) return std::nullopt;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string pass;
+    for (unsigned char b : bytes) {
+        pass += kHex[b >> 4];
+        pass += kHex[b & 15];
+    }
+    return pass;
+}
+
+bool isUtf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        uint32_t code = n == 1 ? c : c & (0x7F >> n);
+        for (size_t k = 1; k < n; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d >> 6) != 0x2) return false;
+            code = (code << 6) | (d & 0x3F);
+        }
+        // Overlong forms, surrogates and values past Unicode are not text.
+        static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < kLeast[n] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
+        i += n;
+    }
+    return true;
+}
+
+// A name shown on another player's screen: UTF-8 text without control characters.
+bool isShowableName(std::string_view name) {
+    if (name.size() > GameServer::kMaxNameBytes || !isUtf8(name)) return false;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+std::string readFile(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return {};
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string s = std::move(text).str();
+    if (s.size() > kMaxSettingsBytes) {
+        error = path + " is larger than " + std::to_string(kMaxSettingsBytes) + " bytes";
+        return {};
+    }
+    return s;
+}
+
+}  // namespace
+
+// A call the server will not answer: the status and the reason for the log and the reply.
+// Reasons name fields, never their values.
+struct GameServer::Refused {
+    int status;
+    std::string reason;
+};
+
+// The form's fields by name. A field the server reads must come exactly once.
+class GameServer::Fields {
+public:
+    explicit Fields(const Form& form) {
+        for (const auto& [name, value] : form) values_[name].push_back(value);
+    }
+
+    bool has(const std::string& name) const { return values_.count(name) != 0; }
+
+    const std::string& text(const std::string& name) const {
+        auto it = values_.find(name);
+        if (it == values_.end()) throw Refused{400, name + ": missing"};
+        if (it->second.size() != 1) throw Refused{400, name + ": given more than once"};
+        return it->second.front();
+    }
+    std::optional<std::string> optionalText(const std::string& name) const {
+        if (!has(name)) return std::nullopt;
+        return text(name);
+    }
+    int32_t integer(const std::string& name) const {
+        const std::string& s = text(name);
+        int32_t v = 0;
+        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (s.empty() || ec != std::errc{} || end != s.data() + s.size())
+            throw Refused{400, name + ": not a whole number"};
+        return v;
+    }
+    float number(const std::string& name) const {
+        const std::string& s = text(name);
+        float v = 0;
+        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+        if (s.empty() || ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(v))
+            throw Refused{400, name + ": not a number"};
+        return v;
+    }
+    bool truth(const std::string& name) const {
+        const std::string& s = text(name);
+        if (s != "0" && s != "1") throw Refused{400, name + ": not 0 or 1"};
+        return s == "1";
+    }
+    // A fact about the player that may be left as it was: nothing when absent or unreadable.
+    std::optional<int32_t> count(const std::string& name) const {
+        try {
+            const int32_t v = integer(name);
+            if (v >= 0) return v;
+        } catch (const Refused&) {
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::map<std::string, std::vector<std::string>> values_;
+};
+
+std::string GameServer::defaultSettingsPath() {
+    return std::string(VANTORIA_ASSET_DIR) + "/Data/ApplicationController.json";
+}
+
+bool GameServer::loadSettings(const std::string& path, Settings& out, std::string& error) {
+    const std::string text = readFile(path, error);
+    if (!error.empty()) return false;
+    Json j = Json::parse(text, nullptr, false);
+    if (j.is_discarded()) {
+        error = path + " is not JSON";
+        return false;
+    }
+    if (j.is_object() && j.contains("template")) {
+        const Json& components = j["template"].value("components", Json::array());
+        const Json* found = nullptr;
+        if (components.is_array())
+            for (const Json& c : components)
+                if (c.is_object() && c.contains("syncedData")) found = &c["syncedData"];
+        if (!found) {
+            error = path + " holds no component with syncedData";
+            return false;
+        }
+        j = *found;
+    }
+    Settings read;
+    std::string why;
+    std::optional<SyncedData> values = SyncedData::fromJson(j, why, &read.present);
+    if (!values) {
+        error = path + ": " + why;
+        return false;
+    }
+    read.values = std::move(*values);
+    out = std::move(read);
+    return true;
+}
+
+GameServer::GameServer(const std::string& dbPath, Settings settings, LogSink log)
+    : store_(dbPath), log_(std::move(log)) {
+    settingsJson_ = Json::parse(SyncedData::storedText(settings.values, settings.present));
+    for (const MultiPlayerGameType& room : settings.values.gameTypes) rooms_.insert(room.RoomID);
+}
+
+GameServer::~GameServer() { stop(); }
+
+void GameServer::log(const std::string& line) const {
+    if (log_) log_(line);
+    else std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+GameServer::Reply GameServer::handle(std::string_view path, const Form& form) {
+    std::lock_guard lock(mutex_);
+    const Fields fields(form);
+    try {
+        if (path == kSyncPath) return sync(fields);
+        if (path == kFindGamePath) return findGame(fields);
+        if (path == kSaveGamePath) return saveGame(fields);
+        throw Refused{404, "no such call"};
+    } catch (const Refused& r) {
+        log("Refused " + std::string(path) + ": " + r.reason);
+        return {r.status, r.reason};
+    }
+}
+
+int32_t GameServer::authenticate(const Fields& f) {
+    const int32_t id = f.integer("user_id");
+    if (id <= 0) throw Refused{403, "user_id: not a player"};
+    const std::string& pass = f.text("pass");
+    const auto stored = store_.passOf(id);
+    const ServerStore::PassHash given = hashOf(pass);
+    // One answer for an unknown player and a wrong password, and a comparison that takes as
+    // long whatever the bytes, so neither tells a guesser anything.
+    if (!stored || CRYPTO_memcmp(stored->data(), given.data(), given.size()) != 0)
+        throw Refused{403, "user_id and pass do not match"};
+    return id;
+}
+
+int32_t GameServer::room(const Fields& f) const {
+    const int32_t id = f.integer("room_id");
+    if (!rooms_.count(id)) throw Refused{400, "room_id: not a room of the settings"};
+    return id;
+}
+
+GameServer::Reply GameServer::sync(const Fields& f) {
+    const std::string& type = f.text("sync_type");
+    if (type != "ALL" && type != "USER" && type != "SETTINGS") throw Refused{400, "sync_type: unknown"};
+    const int32_t given = f.integer("user_id");
+    if (given < 0) throw Refused{400, "user_id: not a player"};
+
+    ServerStore::User facts;
+    std::optional<std::string> pass;
+    if (given == 0) {
+        pass = newPass();
+        if (!pass) throw Refused{500, "no random bytes for a password"};
+    } else {
+        facts.id = authenticate(f);
+        if (auto known = store_.user(facts.id)) facts = *known;
+    }
+    if (auto name = f.optionalText("name")) {
+        if (isShowableName(*name)) facts.name = *name;
+        else log("Sync of player " + std::to_string(facts.id) + ": name is not showable text; kept the old one");
+    }
+    if (auto level = f.count("level")) facts.level = *level;
+    if (auto wins = f.count("wins")) facts.wins = *wins;
+
+    if (given == 0) {
+        auto id = store_.addUser(hashOf(*pass), facts);
+        if (!id) throw Refused{500, "store: " + store_.error()};
+        facts.id = *id;
+        log("New player " + std::to_string(facts.id));
+    } else if (!store_.updateUser(facts)) {
+        throw Refused{500, "store: " + store_.error()};
+    }
+
+    Json answer = Json::object();
+    if (type != "USER") answer["settings"] = settingsJson_;
+    answer["userID"] = facts.id;
+    answer["level"] = facts.level;
+    if (pass) answer["pass"] = *pass;
+    return {200, answer.dump(-1, ' ', false, Json::error_handler_t::replace)};
+}
+
+GameServer::Reply GameServer::findGame(const Fields& f) {
+    const int32_t userId = authenticate(f);
+    if (f.integer("multiplayer_version") != MultiplayerConnection::kMultiplayerVersion)
+        throw Refused{400, "multiplayer_version: not the version of this server"};
+    if (auto type = f.optionalText("type")) {
+        if (*type != "rematch") throw Refused{400, "type: unknown"};
+        return rematch(f, userId);
+    }
+    const int32_t roomId = room(f);
+    auto ride = store_.newestRide(roomId, userId);
+    if (!ride) {
+        log("Player " + std::to_string(userId) + " found no ride in room " + std::to_string(roomId));
+        return {200, "null"};
+    }
+    return match(userId, roomId, *ride);
+}
+
+GameServer::Reply GameServer::rematch(const Fields& f, int32_t userId) {
+    const auto game = store_.game(f.integer("game_id"));
+    if (!game || game->userId != userId) throw Refused{400, "game_id: not a match of this player"};
+    if (f.integer("room_id") != game->roomId) throw Refused{400, "room_id: not the room of the match"};
+    if (f.integer("opponent_id") != game->opponentId) throw Refused{400, "opponent_id: not the opponent of the match"};
+    auto ride = store_.rideOf(game->opponentId, game->roomId);
+    if (!ride) return {200, "null"};
+    return match(userId, game->roomId, *ride);
+}
+
+GameServer::Reply GameServer::match(int32_t userId, int32_t roomId, const ServerStore::Ride& ride) {
+    auto car = std::make_shared<MultiPlayerCarData>();
+    std::string error;
+    const Json carJson = Json::parse(ride.carData, nullptr, false);
+    if (!MultiPlayerCarData::fromJson(carJson, *car, error)) throw Refused{500, "stored bike: " + error};
+    const auto opponent = store_.user(ride.userId);
+    if (!opponent) throw Refused{500, "stored ride of an unknown player"};
+
+    // The ride replays over the traffic it was ridden on, from the other side of the road.
+    ServerStore::Game game{0, userId, roomId, ride.userId, ride.seed, ride.speed, !ride.isPlayer1};
+    const auto gameId = store_.addGame(game);
+    if (!gameId) throw Refused{500, "store: " + store_.error()};
+
+    GameData answer;
+    answer.GameID = *gameId;
+    answer.RoomID = roomId;
+    answer.IsPlayer1 = game.isPlayer1;
+    answer.Opponent = std::make_shared<GameUserData>();
+    answer.Opponent->UserID = ride.userId;
+    answer.Opponent->Name = opponent->name;
+    answer.Opponent->Level = ride.userLevel;
+    answer.Opponent->Wins = opponent->wins;
+    answer.Opponent->CarData = car;
+    answer.MultiplayerData = std::make_shared<MultiplayerData>(ride.positions, ride.events);
+    answer.Seed = game.seed;
+    answer.Speed = game.speed;
+    log("Match " + std::to_string(*gameId) + ": player " + std::to_string(userId) + " against the ride of player " +
+        std::to_string(ride.userId) + " in room " + std::to_string(roomId));
+    return {200, answer.toJson().dump(-1, ' ', false, Json::error_handler_t::replace)};
+}
+
+GameServer::Reply GameServer::saveGame(const Fields& f) {
+    const int32_t userId = authenticate(f);
+    if (f.integer("multiplayer_version") != MultiplayerConnection::kMultiplayerVersion)
+        throw Refused{400, "multiplayer_version: not the version of this server"};
+
+    ServerStore::Ride ride;
+    ride.userId = userId;
+    ride.roomId = room(f);
+    // A ride of a match this server handed out keeps that match's traffic and side; one
+    // without (game id 0) brings its own.
+    if (const int32_t gameId = f.integer("game_id"); gameId != 0) {
+        const auto game = store_.game(gameId);
+        if (!game || game->userId != userId || game->roomId != ride.roomId)
+            throw Refused{400, "game_id: not a match of this player in this room"};
+        ride.seed = game->seed;
+        ride.speed = game->speed;
+        ride.isPlayer1 = game->isPlayer1;
+    } else {
+        ride.seed = f.integer("seed");
+        ride.speed = f.number("speed");
+        if (!(ride.speed > 0 && ride.speed <= kMaxSpeed)) throw Refused{400, "speed: outside the traffic's range"};
+        ride.isPlayer1 = f.truth("is_P1");
+    }
+    ride.didWin = f.truth("did_win");
+    ride.didFinish = f.truth("did_finish");
+    ride.userLevel = f.integer("user_level");
+    if (ride.userLevel < 0) throw Refused{400, "user_level: below 0"};
+
+    MultiPlayerCarData car;
+    std::string error;
+    const Json carJson = Json::parse(f.text("car_data"), nullptr, false);
+    if (carJson.is_discarded()) throw Refused{400, "car_data: not JSON"};
+    if (!MultiPlayerCarData::fromJson(carJson, car, error)) throw Refused{400, "car_data: " + error};
+    if (car.CarModel.empty()) throw Refused{400, "car_data: no bike model"};
+    ride.carData = car.toJsonText();
+
+    const auto positions = f.optionalText("car_positions");
+    const auto events = f.optionalText("ingame_data");
+    if (!positions) {
+        log("Player " + std::to_string(userId) + " left room " + std::to_string(ride.roomId) +
+            " without a ride; nothing kept");
+        return {200, ""};
+    }
+    // The very reader the game runs on a match's ride, so what is kept is what it will take.
+    Json rideJson = {{"OpponentPositions", *positions}, {"IngameData", events ? Json(*events) : Json(nullptr)}};
+    MultiplayerData read;
+    if (!MultiplayerData::fromJson(rideJson, read, error)) throw Refused{400, "ride: " + error};
+    if (read.OpponentPositions.empty()) {
+        log("Player " + std::to_string(userId) + " sent a ride without samples; nothing kept");
+        return {200, ""};
+    }
+    ride.positions = std::move(read.OpponentPositions);
+    ride.events = std::move(read.IngameData);
+    if (!store_.putRide(ride)) throw Refused{500, "store: " + store_.error()};
+    log("Kept the ride of player " + std::to_string(userId) + " in room " + std::to_string(ride.roomId) + " (" +
+        std::to_string(ride.positions.size() / CarPositionData::LENGTH) + " samples)");
+    return {200, ""};
+}
+
+int GameServer::bind(const std::string& host, int port) {
+    http_ = std::make_unique<httplib::Server>();
+    httplib::Server& s = *http_;
+    s.set_payload_max_length(kMaxBodyBytes);
+    s.set_tcp_nodelay(true);
+    auto serve = [this](const httplib::Request& req, httplib::Response& res) {
+        const std::string type = req.get_header_value("Content-Type");
+        Reply reply;
+        if (!type.starts_with("application/x-www-form-urlencoded")) {
+            log("Refused " + req.path + ": not a form");
+            reply = {400, "not a form"};
+        } else {
+            reply = handle(req.path, decodeForm(req.body));
+        }
+        res.status = reply.status;
+        res.set_content(reply.body, reply.status == 200 ? "application/json" : "text/plain");
+    };
+    for (const std::string& path : {kSyncPath, kFindGamePath, kSaveGamePath}) s.Post(path, serve);
+    s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        if (res.status == 413) log("Refused " + req.path + ": the body is over " + std::to_string(kMaxBodyBytes) + " bytes");
+    });
+    port_ = port == 0 ? s.bind_to_any_port(host) : (s.bind_to_port(host, port) ? port : -1);
+    if (port_ <= 0) port_ = -1;
+    host_ = host;
+    return port_;
+}
+
+bool GameServer::listen() {
+    if (!http_ || port_ < 0) return false;
+    log("Serving on http://" + host_ + ":" + std::to_string(port_));
+    return http_->listen_after_bind();
+}
+
+void GameServer::start() {
+    if (!http_ || port_ < 0 || thread_.joinable()) return;
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    thread_ = std::thread([this, ended] {
+        http_->listen_after_bind();
+        *ended = true;
+    });
+    // The socket already takes connections; waiting for the loop keeps stop() from racing it.
+    while (!http_->is_running() && !*ended) std::this_thread::yield();
+}
+
+void GameServer::stop() {
+    if (http_) http_->stop();
+    if (thread_.joinable()) thread_.join();
+}

@@ -1,0 +1,474 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "server/GameServer.h"
+#include "server/ServerSamples.h"
+#include "platform/Base64.h"
+#include "support/EngineFixture.h"
+
+namespace {
+
+using nlohmann::json;
+using namespace servertest;
+
+constexpr const char* kSync = "/cmd/sync";
+constexpr const char* kFind = "/cmd/findgame";
+constexpr const char* kSave = "/cmd/savegame";
+constexpr int kRoom = 2;
+
+struct Player {
+    int32_t id = 0;
+    std::string pass;
+};
+
+void set(httplib::Params& form, const std::string& name, const std::string& value) {
+    form.erase(name);
+    form.emplace(name, value);
+}
+
+class GameServerTest : public ::testing::Test {
+protected:
+    void SetUp() override { start(); }
+    void TearDown() override { stop(); }
+
+    void start() {
+        GameServer::Settings settings;
+        std::string error;
+        ASSERT_TRUE(GameServer::loadSettings(GameServer::defaultSettingsPath(), settings, error)) << error;
+        server = std::make_unique<GameServer>(dir.path() + "/server.db", settings, [this](const std::string& line) {
+            {
+                std::lock_guard lock(logMutex);
+                logLines.push_back(line);
+            }
+            logged_.notify_all();
+        });
+        ASSERT_TRUE(server->ok()) << server->error();
+        ASSERT_GT(server->bind("127.0.0.1", 0), 0);
+        server->start();
+        client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+    }
+    void stop() {
+        client.reset();
+        server.reset();
+    }
+
+    httplib::Result post(const std::string& path, const httplib::Params& form) { return client->Post(path, form); }
+
+    bool logged(const std::string& fragment) {
+        std::lock_guard lock(logMutex);
+        return hasLine(fragment);
+    }
+    // For lines the server writes after its answer has gone out.
+    bool loggedSoon(const std::string& fragment) {
+        std::unique_lock lock(logMutex);
+        return logged_.wait_for(lock, std::chrono::seconds(10), [&] { return hasLine(fragment); });
+    }
+    bool hasLine(const std::string& fragment) const {
+        for (const auto& line : logLines)
+            if (line.find(fragment) != std::string::npos) return true;
+        return false;
+    }
+    void expectNeverLogged(const std::string& secret) {
+        std::lock_guard lock(logMutex);
+        for (const auto& line : logLines) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
+
+    httplib::Params syncForm(const Player& p, const std::string& name, const std::string& type = "ALL") {
+        return {{"user_id", std::to_string(p.id)}, {"pass", p.pass},        {"uuid", "device"},
+                {"os", "android"},                 {"sync_type", type},     {"name", name},
+                {"level", "7"},                    {"wins", "3"},           {"version", "46"},
+                {"cars[]", "bike01"},              {"cars[]", "bike03"}};
+    }
+    Player newPlayer(const std::string& name) {
+        auto r = post(kSync, syncForm({}, name));
+        EXPECT_TRUE(r && r->status == 200);
+        if (!r) return {};
+        const json answer = json::parse(r->body);
+        return {answer.value("userID", 0), answer.value("pass", "")};
+    }
+
+    httplib::Params rideForm(const Player& p, const std::vector<uint8_t>& positions = ridePositions(samplesOfA()),
+                             const MultiPlayerCarData& bike = bikeOfA()) {
+        return {{"user_id", std::to_string(p.id)},
+                {"user_level", "9"},
+                {"version", "46"},
+                {"multiplayer_version", "3"},
+                {"game_id", "0"},
+                {"room_id", std::to_string(kRoom)},
+                {"seed", "-777"},
+                {"speed", "1.5"},
+                {"is_P1", "1"},
+                {"did_win", "1"},
+                {"did_finish", "1"},
+                {"car_data", bike.toJsonText()},
+                {"car_positions", engine::Base64::encode(positions)},
+                {"ingame_data", engine::Base64::encode(rideEvents())},
+                {"pass", p.pass}};
+    }
+    httplib::Params findForm(const Player& p, int room = kRoom) {
+        return {{"user_id", std::to_string(p.id)},
+                {"user_level", "4"},
+                {"room_id", std::to_string(room)},
+                {"car_data", bikeOfB().toJsonText()},
+                {"multiplayer_version", "3"},
+                {"pass", p.pass}};
+    }
+    httplib::Params rematchForm(const Player& p, const GameData& match) {
+        return {{"user_id", std::to_string(p.id)},
+                {"game_id", std::to_string(match.GameID)},
+                {"room_id", std::to_string(match.RoomID)},
+                {"car_data", bikeOfB().toJsonText()},
+                {"opponent_id", std::to_string(match.Opponent->UserID)},
+                {"opponent_car", match.Opponent->CarData->toJsonText()},
+                {"type", "rematch"},
+                {"multiplayer_version", "3"},
+                {"pass", p.pass}};
+    }
+
+    // A search answer as the game reads it.
+    GameData::Read read(const httplib::Result& r, std::shared_ptr<GameData>& match) {
+        EXPECT_TRUE(r);
+        if (!r) return GameData::Read::Invalid;
+        EXPECT_EQ(r->status, 200) << r->body;
+        std::string error;
+        const auto result = GameData::readAnswer(r->body, match, error);
+        EXPECT_NE(result, GameData::Read::Invalid) << error;
+        return result;
+    }
+    std::shared_ptr<GameData> find(const Player& p, int room = kRoom) {
+        std::shared_ptr<GameData> match;
+        EXPECT_EQ(read(post(kFind, findForm(p, room)), match), GameData::Read::Match);
+        return match;
+    }
+
+    testsupport::TempDir dir;
+    std::unique_ptr<GameServer> server;
+    std::unique_ptr<httplib::Client> client;
+    std::mutex logMutex;
+    std::condition_variable logged_;
+    std::vector<std::string> logLines;
+};
+
+TEST_F(GameServerTest, ANewPlayerGetsAnIdAPasswordAndTheShippedSettings) {
+    GameServer::Settings shipped;
+    std::string error;
+    ASSERT_TRUE(GameServer::loadSettings(GameServer::defaultSettingsPath(), shipped, error));
+    ASSERT_EQ(shipped.values.gameTypes.size(), 4u);
+
+    auto r = post(kSync, syncForm({}, "Anka"));
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200);
+    SyncData answer;
+    ASSERT_EQ(SyncData::fromJsonText(r->body, answer, error), SyncData::Read::Record) << error;
+    EXPECT_GT(answer.userID, 0);
+    ASSERT_TRUE(answer.pass);
+    EXPECT_GE(answer.pass->size(), 32u);
+    ASSERT_TRUE(answer.settings);
+    EXPECT_EQ(answer.settings->toJson(), shipped.values.toJson());
+    EXPECT_EQ(answer.settings->gameTypes.at(1).Level, LevelType::Desert);
+
+    const Player anka{answer.userID, *answer.pass};
+    const Player other = newPlayer("Bora");
+    EXPECT_NE(other.id, anka.id);
+    EXPECT_NE(other.pass, anka.pass);
+
+    // A known player keeps the id and is not sent the password again; a USER sync has no settings.
+    for (const char* type : {"ALL", "USER"}) {
+        SCOPED_TRACE(type);
+        auto again = post(kSync, syncForm(anka, "Anka", type));
+        ASSERT_TRUE(again);
+        ASSERT_EQ(again->status, 200);
+        const json j = json::parse(again->body);
+        EXPECT_EQ(j.at("userID"), anka.id);
+        EXPECT_FALSE(j.contains("pass"));
+        EXPECT_EQ(j.contains("settings"), std::string(type) == "ALL");
+    }
+    expectNeverLogged(anka.pass);
+}
+
+TEST_F(GameServerTest, ASearchFindsTheNewestRideOfAnotherPlayerInTheRoom) {
+    const Player a = newPlayer("Anka'); DROP TABLE rides; --");
+    const Player b = newPlayer("Bora");
+    auto saved = post(kSave, rideForm(a));
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->status, 200) << saved->body;
+
+    const auto match = find(b);
+    ASSERT_NE(match, nullptr);
+    EXPECT_GT(match->GameID, 0);
+    EXPECT_EQ(match->RoomID, kRoom);
+    EXPECT_EQ(match->Seed, -777);
+    EXPECT_EQ(match->Speed, 1.5f);
+    // A rode on the first side, so B starts on the other.
+    EXPECT_FALSE(match->IsPlayer1);
+    EXPECT_EQ(match->Opponent->UserID, a.id);
+    EXPECT_EQ(match->Opponent->Name, "Anka'); DROP TABLE rides; --");
+    EXPECT_EQ(match->Opponent->Level, 9);
+    EXPECT_EQ(match->Opponent->Wins, 3);
+    EXPECT_EQ(*match->Opponent->CarData, bikeOfA());
+    EXPECT_EQ(match->MultiplayerData->OpponentPositions, ridePositions(samplesOfA()));
+    EXPECT_EQ(match->MultiplayerData->IngameData, rideEvents());
+
+    // A later ride of a third player is the one handed out next; a player's new ride replaces
+    // their old one.
+    const Player c = newPlayer("Cem");
+    const std::vector<CarPositionData> shorter = {{0, -1.75f, 0, 0, 0}};
+    ASSERT_EQ(post(kSave, rideForm(c, ridePositions(shorter), bikeOfB()))->status, 200);
+    EXPECT_EQ(find(b)->Opponent->UserID, c.id);
+    ASSERT_EQ(post(kSave, rideForm(a, ridePositions(shorter)))->status, 200);
+    const auto again = find(b);
+    EXPECT_EQ(again->Opponent->UserID, a.id);
+    EXPECT_EQ(again->MultiplayerData->OpponentPositions, ridePositions(shorter));
+    EXPECT_GT(again->GameID, match->GameID);
+}
+
+TEST_F(GameServerTest, ASearchWithoutAnotherPlayersRideIsAnsweredNull) {
+    const Player a = newPlayer("Anka");
+    ASSERT_EQ(post(kSave, rideForm(a))->status, 200);
+    const Player b = newPlayer("Bora");
+
+    // Only A's own ride in room 2, and nothing at all in room 1.
+    for (const auto& [who, room] : std::vector<std::pair<Player, int>>{{a, kRoom}, {b, 1}}) {
+        auto r = post(kFind, findForm(who, room));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+        EXPECT_EQ(r->body, "null");
+        std::shared_ptr<GameData> match;
+        EXPECT_EQ(read(r, match), GameData::Read::Nothing);
+    }
+    auto noRoom = post(kFind, findForm(b, 99));
+    ASSERT_TRUE(noRoom);
+    EXPECT_EQ(noRoom->status, 400);
+    EXPECT_TRUE(logged("room_id: not a room of the settings"));
+}
+
+TEST_F(GameServerTest, ARematchHandsOutTheSameOpponentsRideOnlyForTheSearchersOwnMatch) {
+    const Player a = newPlayer("Anka");
+    const Player b = newPlayer("Bora");
+    const Player c = newPlayer("Cem");
+    ASSERT_EQ(post(kSave, rideForm(a))->status, 200);
+    const auto first = find(b);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(post(kSave, rideForm(c, ridePositions(samplesOfA()), bikeOfB()))->status, 200);
+
+    std::shared_ptr<GameData> again;
+    ASSERT_EQ(read(post(kFind, rematchForm(b, *first)), again), GameData::Read::Match);
+    EXPECT_GT(again->GameID, first->GameID);
+    EXPECT_EQ(again->Opponent->UserID, a.id);
+    EXPECT_EQ(again->Seed, first->Seed);
+    EXPECT_EQ(again->IsPlayer1, first->IsPlayer1);
+
+    httplib::Params othersMatch = rematchForm(c, *first);
+    httplib::Params wrongOpponent = rematchForm(b, *first);
+    set(wrongOpponent, "opponent_id", std::to_string(c.id));
+    for (const auto& form : {othersMatch, wrongOpponent}) {
+        auto r = post(kFind, form);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 400) << r->body;
+    }
+}
+
+TEST_F(GameServerTest, ARideOfAHandedOutMatchKeepsThatMatchsTrafficAndSide) {
+    const Player a = newPlayer("Anka");
+    const Player b = newPlayer("Bora");
+    ASSERT_EQ(post(kSave, rideForm(a))->status, 200);
+    const auto match = find(b);
+    ASSERT_NE(match, nullptr);
+
+    httplib::Params ride = rideForm(b, ridePositions(samplesOfA()), bikeOfB());
+    set(ride, "game_id", std::to_string(match->GameID));
+    set(ride, "seed", "1");
+    set(ride, "speed", "9");
+    set(ride, "is_P1", "1");
+    ASSERT_EQ(post(kSave, ride)->status, 200);
+    const auto back = find(a);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Opponent->UserID, b.id);
+    EXPECT_EQ(back->Seed, -777);
+    EXPECT_EQ(back->Speed, 1.5f);
+    EXPECT_TRUE(back->IsPlayer1);
+
+    // Nobody uploads under a match handed to someone else.
+    const Player c = newPlayer("Cem");
+    httplib::Params stolen = rideForm(c);
+    set(stolen, "game_id", std::to_string(match->GameID));
+    EXPECT_EQ(post(kSave, stolen)->status, 400);
+}
+
+TEST_F(GameServerTest, EveryCallRefusesAWrongOrMissingCredential) {
+    const Player a = newPlayer("Anka");
+    const Player b = newPlayer("Bora");
+    ASSERT_EQ(post(kSave, rideForm(a))->status, 200);
+    const auto match = find(b);
+    ASSERT_NE(match, nullptr);
+
+    struct Case {
+        std::string name;
+        std::string path;
+        httplib::Params form;
+    };
+    const Player wrongPass{b.id, a.pass};
+    const Player unknown{b.id + 1000, b.pass};
+    const Player noId{0, b.pass};
+    std::vector<Case> cases;
+    for (const auto& [who, label] : std::vector<std::pair<Player, std::string>>{
+             {wrongPass, "wrong_pass"}, {unknown, "unknown_player"}, {noId, "no_player"}}) {
+        cases.push_back({"find_" + label, kFind, findForm(who)});
+        cases.push_back({"save_" + label, kSave, rideForm(who)});
+        cases.push_back({"rematch_" + label, kFind, rematchForm(who, *match)});
+        if (who.id != 0) cases.push_back({"sync_" + label, kSync, syncForm(who, "Thief")});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = post(c.path, c.form);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 403);
+        EXPECT_EQ(r->body.find(a.pass), std::string::npos);
+    }
+    httplib::Params missing = findForm(b);
+    missing.erase("pass");
+    EXPECT_EQ(post(kFind, missing)->status, 400);
+
+    // Nothing was kept or changed: B still finds A's ride and A's name stands.
+    const auto still = find(b);
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(still->Opponent->Name, "Anka");
+    EXPECT_EQ(still->MultiplayerData->OpponentPositions, ridePositions(samplesOfA()));
+    expectNeverLogged(a.pass);
+    expectNeverLogged(b.pass);
+}
+
+TEST_F(GameServerTest, AnOversizedBodyIsRefusedUnread) {
+    const Player a = newPlayer("Anka");
+    const Player b = newPlayer("Bora");
+    httplib::Params big = rideForm(a);
+    // Whole samples, so only the size is at fault.
+    const std::vector<uint8_t> huge(GameServer::kMaxBodyBytes / 20 * 20, 0);
+    set(big, "car_positions", engine::Base64::encode(huge));
+    auto r = post(kSave, big);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 413);
+    EXPECT_TRUE(loggedSoon("the body is over"));
+    EXPECT_EQ(post(kFind, findForm(b))->body, "null");
+}
+
+TEST_F(GameServerTest, HostileOrMalformedRidesAreRefusedAndNothingIsKept) {
+    const Player a = newPlayer("Anka");
+    const Player b = newPlayer("Bora");
+    std::vector<uint8_t> nan = ridePositions(samplesOfA());
+    nan[4] = 0x00, nan[5] = 0x00, nan[6] = 0xc0, nan[7] = 0x7f;
+    std::vector<uint8_t> cut = rideEvents();
+    cut.pop_back();
+
+    struct Case {
+        const char* name;
+        const char* field;
+        std::string value;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"positions_not_base64", "car_positions", "%%%not*base64", "OpponentPositions: not Base64"},
+        {"positions_not_finite", "car_positions", engine::Base64::encode(nan), "not a finite number"},
+        {"positions_partial_sample", "car_positions", engine::Base64::encode(std::vector<uint8_t>(21, 1)),
+         "not a whole number of 20-byte samples"},
+        {"events_unknown_type", "ingame_data",
+         engine::Base64::encode(std::vector<uint8_t>{9, 0, 0, 0x80, 0x3f, 0, 0, 0, 0, 0, 0}), "unknown record type 9"},
+        {"events_cut_short", "ingame_data", engine::Base64::encode(cut), "not a whole number of 11-byte records"},
+        {"bike_model_is_a_path", "car_data",
+         [] {
+             auto bike = bikeOfA();
+             bike.CarModel = "../../scenes/boot";
+             return bike.toJsonText();
+         }(),
+         "not a plain model name"},
+        {"bike_not_json", "car_data", "{\"CarModel\":", "car_data: not JSON"},
+        {"no_bike", "car_data", "{}", "car_data: no bike model"},
+        {"speed_not_a_number", "speed", "nan", "speed: not a number"},
+        {"speed_out_of_range", "speed", "1e9", "speed: outside the traffic's range"},
+        {"seed_too_large", "seed", "4294967296", "seed: not a whole number"},
+        {"side_not_a_truth", "is_P1", "yes", "is_P1: not 0 or 1"},
+        {"no_such_room", "room_id", "99", "room_id: not a room of the settings"},
+        {"wrong_version", "multiplayer_version", "2", "multiplayer_version"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        httplib::Params form = rideForm(a);
+        set(form, c.field, c.value);
+        auto r = post(kSave, form);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 400) << r->body;
+        EXPECT_TRUE(logged(c.reason)) << r->body;
+    }
+    httplib::Params twice = rideForm(a);
+    twice.emplace("room_id", "1");
+    EXPECT_EQ(post(kSave, twice)->status, 400);
+
+    EXPECT_EQ(post(kFind, findForm(b))->body, "null");
+}
+
+TEST_F(GameServerTest, AnAbandonedRideIsAcceptedAndKeptAsNoOpponent) {
+    const Player a = newPlayer("Anka");
+    const Player b = newPlayer("Bora");
+    httplib::Params left = rideForm(a);
+    left.erase("car_positions");
+    left.erase("ingame_data");
+    EXPECT_EQ(post(kSave, left)->status, 200);
+    EXPECT_EQ(post(kFind, findForm(b))->body, "null");
+}
+
+TEST_F(GameServerTest, PlayersAndRidesOutliveARestart) {
+    const Player a = newPlayer("Anka");
+    const Player b = newPlayer("Bora");
+    ASSERT_EQ(post(kSave, rideForm(a))->status, 200);
+    stop();
+    start();
+    const auto match = find(b);
+    ASSERT_NE(match, nullptr);
+    EXPECT_EQ(match->Opponent->UserID, a.id);
+    EXPECT_EQ(match->MultiplayerData->OpponentPositions, ridePositions(samplesOfA()));
+    EXPECT_GT(newPlayer("Cem").id, b.id);
+}
+
+TEST(GameServerSettingsTest, ReadsASettingsFileOrAnObjectTemplateAndRefusesOthers) {
+    testsupport::TempDir dir;
+    auto write = [&](const std::string& name, const std::string& text) {
+        const std::string path = dir.path() + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    };
+    GameServer::Settings settings;
+    std::string error;
+    ASSERT_TRUE(GameServer::loadSettings(
+        write("rooms.json", R"({"gameTypes": [{"RoomID": 7, "Name": "Home", "Level": 1}], "versionCode": 2})"),
+        settings, error))
+        << error;
+    ASSERT_EQ(settings.values.gameTypes.size(), 1u);
+    EXPECT_EQ(settings.values.gameTypes[0].Level, LevelType::Desert);
+    // What the file leaves out goes out as null, so the game keeps its own value.
+    const json sent = json::parse(SyncedData::storedText(settings.values, settings.present));
+    EXPECT_TRUE(sent.at("skus").is_null());
+    EXPECT_EQ(sent.at("versionCode"), 2);
+
+    for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+             {"broken.json", "{"},
+             {"wrong_kind.json", R"({"gameTypes": 3})"},
+             {"no_settings.json", R"({"template": {"components": [{"type": "Other"}]}})"}}) {
+        SCOPED_TRACE(name);
+        error.clear();
+        EXPECT_FALSE(GameServer::loadSettings(write(name, text), settings, error));
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_FALSE(GameServer::loadSettings(dir.path() + "/missing.json", settings, error));
+}
+
+}  // namespace

@@ -29,7 +29,7 @@ void ApplicationData::resetStatics() {
     currentLaneType = LaneType::Oneway;
     playerCar.clear();
     playerCarPhoto = {};
-    playerImageTexture = {};
+    playerImageTexture.reset();
     isLoggedIn = false;
     inventoryReady = false;
     storeItems.clear();

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@
 #include "core/SyncedData.h"
 #include "platform/Event.h"
 #include "platform/Object.h"
+
+namespace engine {
+struct Picture;
+}
 
 // One store product from the store's inventory answer.
 struct StoreItem {
@@ -65,7 +70,8 @@ public:
     static inline LaneType currentLaneType = LaneType::Oneway;
     static inline std::string playerCar;  // bike model
     static inline AssetPath playerCarPhoto;
-    static inline AssetPath playerImageTexture;
+    // The signed-in player's game-service photo once downloaded, else none.
+    static inline std::shared_ptr<const engine::Picture> playerImageTexture;
     static inline bool isLoggedIn = false;
     static inline bool inventoryReady = false;
     static inline std::vector<StoreItem> storeItems;

@@ -4,6 +4,8 @@
 #include "menus/HighlightController.h"
 #include "menus/MainMenuController.h"
 #include "menus/MenuScreens.h"
+#include "menus/PlayCenterController.h"
+#include "menus/ProfileEditorController.h"
 #include "menus/World.h"
 #include "platform/Scene.h"
 #include "support/EngineFixture.h"
@@ -25,6 +27,10 @@ TEST_F(MenuScenePanelsTest, TheMenuSceneHoldsEveryPanel) {
     EXPECT_TRUE(MenuScreens::exitScreen.display && MenuScreens::exitScreen.isOpen && MenuScreens::exitScreen.hide);
     EXPECT_NE(MainMenuController::instance(), nullptr);
     EXPECT_TRUE(MenuScreens::setMissionsButtonInteractable);
+    ASSERT_NE(ProfileEditorController::instance(), nullptr);
+    EXPECT_TRUE(MenuScreens::profileEditor.display && MenuScreens::profileEditor.isOpen && MenuScreens::profileEditor.hide);
+    ASSERT_NE(PlayCenterController::instance(), nullptr);
+    EXPECT_TRUE(MenuScreens::playCenter.display && MenuScreens::playCenter.isOpen && MenuScreens::playCenter.hide);
     EXPECT_NE(engine::FindObjectOfType<BillboardController>(), nullptr);
     World* globe = engine::FindObjectOfType<World>();
     ASSERT_NE(globe, nullptr);

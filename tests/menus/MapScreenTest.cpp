@@ -187,7 +187,7 @@ TEST_F(MapScreenTest, ShownFromPlayNowItKeepsItsMapAndShowsTheMapCoach) {
     EXPECT_EQ(coaches[0].target, screen->mapBossBg->gameObject());
     EXPECT_FLOAT_EQ(coaches[0].radius, 100);
     EXPECT_TRUE(coaches[0].right);
-    EXPECT_EQ(ui().text("title"), "Village");
+    EXPECT_EQ(ui().text("title"), "Old Mill Village");
 
     // The next showing finds the first-race hint pending and retires both map hints.
     MenuScreens::hideMap();

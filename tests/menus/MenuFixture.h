@@ -43,11 +43,12 @@ public:
     static MenuController* menu() { return MenuController::instance(); }
     static testsupport::ScreenDriver main() { return testsupport::ScreenDriver::find("Menu/MainScreen/container"); }
 
-    // Installs the recorders, loads the menu scene and runs its first frame.
+    // Loads the menu scene, puts the recorders in place of the screens it holds, and runs its
+    // first frame.
     void load(int frames = 1) {
-        record();
         ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
         ASSERT_NE(menu(), nullptr);
+        record();
         step(frames);
     }
     // Lets the sound pools' shortest repeat interval pass, then forgets what was heard.

@@ -134,7 +134,7 @@ inline constexpr PrefKey<bool> tutorialControls{"tutorialControls", true};
 inline constexpr PrefKey<bool> tutorialHighSpeed{"tutorialHighSpeed", true};
 inline constexpr PrefKey<bool> tutorialFrontLift{"tutorialFrontLift", true};
 inline constexpr PrefKey<bool> tutorialNitro{"tutorialNitro", true};
-// The controls tutorial's step; only its end (5) is ever stored.
+// The controls tutorial's step, 1 to 5; only its end (5) is ever stored; the cloud save carries it.
 inline constexpr PrefKey<int32_t> tutorialStep{"tutorialStep", 1};
 inline constexpr PrefKey<bool> scenarioVideo{"scenarioVideo", true};
 inline constexpr PrefKey<bool> trainingScenario{"trainingScenario", true};
@@ -153,8 +153,6 @@ inline constexpr PrefKey<bool> trainingPolice{"trainingPolice", true};
 inline constexpr PrefKey<bool> trainingUpgrade{"trainingUpgrade", true};
 inline constexpr PrefKey<bool> trainingFinalRace{"trainingFinalRace", true};
 inline constexpr PrefKey<bool> trainingTheEnd{"trainingTheEnd", true};
-// The controls tutorial's step, 1 to 5; the cloud save carries it.
-inline constexpr PrefKey<int32_t> tutorialStep{"tutorialStep", 1};
 
 // Offers, purchases and feature counters.
 inline constexpr PrefKey<bool> offerFacebookCompleted{"offerFBComplete", false};

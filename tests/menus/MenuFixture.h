@@ -43,12 +43,13 @@ public:
     static MenuController* menu() { return MenuController::instance(); }
     static testsupport::ScreenDriver main() { return testsupport::ScreenDriver::find("Menu/MainScreen/container"); }
 
-    // Loads the menu scene, puts the recorders in place of the screens it holds, and runs its
-    // first frame.
+    // Installs the recorders, loads the menu scene and runs its first frame. The recorders go in
+    // again once the scene woke, since the screens it holds fill their own entries then.
     void load(int frames = 1) {
-        ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
-        ASSERT_NE(menu(), nullptr);
         record();
+        ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
+        record();
+        ASSERT_NE(menu(), nullptr);
         step(frames);
     }
     // Lets the sound pools' shortest repeat interval pass, then forgets what was heard.

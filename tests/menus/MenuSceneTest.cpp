@@ -10,6 +10,7 @@
 #include "race/RaceFixture.h"
 #include "race/RaceHooks.h"
 #include "race_ui/LoadingController.h"
+#include "services/VideoRewardBox.h"
 
 namespace {
 
@@ -53,6 +54,22 @@ TEST_F(MenuSceneTest, AnOrdinaryStartReachesAWorkingMainScreenQuietly) {
     engine::Input::tapKey(engine::KeyCode::Escape);
     step(10);
     EXPECT_EQ(warningsAndErrors(), "");
+}
+
+// The video reward box sits in the menu, and the free-bike icon shows only while the catalogue's
+// bike at position 9 can still be won.
+TEST_F(MenuSceneTest, TheMenuHoldsTheVideoBoxAndTheFreeBikeIconFollowsItsBike) {
+    ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
+    step(30);
+    EXPECT_NE(engine::GameObject::Find("VideoRewardBox"), nullptr);
+    EXPECT_NE(engine::FindObjectOfType<AdboxPanle>(true), nullptr);
+    EXPECT_TRUE(main().shown("freeBike"));
+
+    dc().setCarPurchased(ApplicationData::instance()->cars.at(9).model, true);
+    MenuController::instance()->hideActiveScreen();
+    MenuController::instance()->displayActiveScreen();
+    step();
+    EXPECT_FALSE(testsupport::ScreenDriver::find("Menu/MainScreen/container/freeBike").shown(""));
 }
 
 class RaceScenePopupHooksTest : public RaceFixture {};

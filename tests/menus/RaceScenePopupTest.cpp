@@ -3,6 +3,7 @@
 #include <string>
 
 #include "menus/PopupController.h"
+#include "platform/Time.h"
 #include "race/RaceFixture.h"
 #include "race_ui/PauseController.h"
 #include "support/ScreenDriver.h"
@@ -88,16 +89,18 @@ TEST_F(RaceScenePopupTest, RestartFromTheResultsAsksNothing) {
 
 TEST_F(RaceScenePopupTest, ALostConnectionEndsOnThePopupWithItsWayHome) {
     ApplicationData::currentGameType = GameType::Multiplayer;
-    std::string left;
-    RaceHooks::leaveRace = [&](const std::string& button) { left = button; };
     GameController::instance()->endMultiplayerGameWithDisconnect();
     step();
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0);
     ASSERT_TRUE(PopupController::isOpen());
     EXPECT_EQ(popup().text("container/title"), "Connection lost");
     EXPECT_EQ(popup().text("container/message"), "You are disconnected from the game server.");
     EXPECT_EQ(buttonText(0), "OK");
     EXPECT_TRUE(popup().tap("container/buttons/0"));
-    EXPECT_EQ(left, "home");
+    step();
+    EXPECT_EQ(engine::SceneManager::activeSceneName(), "mainmenu");
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1);
+    EXPECT_TRUE(ApplicationData::shouldForwardToRooms);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST_P(MapUnlockTest, LocksMapsAndModesBelowTheirLevel) {
         EXPECT_EQ(ui().text(path + "/Lock/Text"), std::to_string(c.shownLevel));
         ASSERT_TRUE(ui().tap(path + "/Lock"));
         EXPECT_EQ(openedPopup(), std::make_pair(std::string("Warning"),
-                                                "Reach level " + std::to_string(c.shownLevel) + " to open this mode."));
+                                                "Reach level " + std::to_string(c.shownLevel) + " to unlock this mode."));
         return;
     }
     ASSERT_TRUE(ui().tap("maps/" + button));

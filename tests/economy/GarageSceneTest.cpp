@@ -27,6 +27,7 @@ TEST_F(GarageSceneTest, TheMenuSceneHoldsTheGarageScreensAndTheyFillTheirEntries
     loadMenu();
     ASSERT_NE(GarageController::instance(), nullptr);
     EXPECT_NE(ShareController::instance(), nullptr);
+    EXPECT_NE(FreeCarPopupController::instance(), nullptr);
     for (bool set : {bool(MenuScreens::displayGarage), bool(MenuScreens::hideGarage),
                      bool(MenuScreens::garageCancelClicked), bool(MenuScreens::garageVideoOfferDisplay),
                      bool(MenuScreens::displayCarModelInGarage), bool(MenuScreens::isPhotoOpen),

@@ -290,7 +290,10 @@ int32_t GarageController::positionOfModel(const std::string& model) const {
 
 void GarageController::start() {
     // A screen opened before this first frame has already put its bike on show.
-    if (currentCarGO) return;
+    if (!currentCarGO) showStoredBike();
+}
+
+void GarageController::showStoredBike() {
     currentCarIndex = positionOfModel(DataController::instance()->lastSelectedCarModel());
     displaySelectedCar();
 }
@@ -313,7 +316,7 @@ void GarageController::showScreen() {
 }
 
 void GarageController::display() {
-    if (!currentCarGO) start();
+    if (!currentCarGO) showStoredBike();
     showScreen();
 
     CarData* car = currentCarData();

@@ -1,5 +1,4 @@
 #pragma once
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,7 +9,6 @@
 #include "core/Enums.h"
 #include "core/GarageItem.h"
 #include "core/PlayerKeys.h"
-#include "platform/EnumNames.h"
 #include "platform/Event.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
@@ -20,7 +18,6 @@
 
 namespace engine {
 class Button;
-class CanvasGroup;
 class Image;
 class RectTransform;
 class ScrollView;
@@ -276,6 +273,8 @@ private:
     void moveListToStart(const engine::Handle<engine::ScrollView>& list);
     int32_t catalogueSize() const;
     int32_t positionOfModel(const std::string& model) const;
+    // The stored bike on show, as on the first frame.
+    void showStoredBike();
     void fillHooks();
     void clearHooks();
     void emptyItemLists();

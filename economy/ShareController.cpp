@@ -98,7 +98,7 @@ void ShareController::buttonPictureCloseClicked() {
 
 void ShareController::buttonPictureShareClicked() {
     if (isProcessingScreenshot) return;
-    capture_ = startRoutine(takePicture());
+    startRoutine(takePicture());
 }
 
 void ShareController::showCaption(bool shown) {

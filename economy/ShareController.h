@@ -49,7 +49,6 @@ private:
     engine::Routine takePicture();
     void showCaption(bool shown);
 
-    engine::RoutineHandle capture_;
     static inline const ShareController* hooksOwner_ = nullptr;
     static inline engine::InstanceSlot<ShareController> _instance;
 };

@@ -3,8 +3,15 @@
 #include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "core/MenuSoundController.h"
+#include "menus/DailyRacesController.h"
+#include "menus/FreeRideController.h"
+#include "menus/GangsController.h"
 #include "menus/HighlightController.h"
+#include "menus/MapController.h"
+#include "menus/MapShell.h"
+#include "menus/MenuPanelHooks.h"
 #include "menus/MenuScreens.h"
+#include "menus/PoliceController.h"
 #include "menus/MenuSound.h"
 #include "menus/PopupController.h"
 #include "menus/RoadCameraController.h"
@@ -18,6 +25,7 @@
 #include "platform/Time.h"
 #include "platform/UI.h"
 #include "race_ui/LoadingController.h"
+#include "race_ui/MissionsController.h"
 #include "services/ABTest.h"
 #include "services/AdDisplay.h"
 #include "services/Analytics.h"
@@ -40,6 +48,18 @@ DataController& data() { return *DataController::instance(); }
 
 SharedMenusController* topBar() { return SharedMenusController::instance(); }
 
+// A screen of the scene, or none with a log line naming it.
+template <typename T>
+T* present(T* screen, const char* name) {
+    if (!screen) engine::Debug::LogWarning(std::string("MenuController: no ") + name + " in this scene");
+    return screen;
+}
+MapController* map() { return present(MapController::instance(), "map screen"); }
+GangsController* gangs() { return present(GangsController::instance(), "gangs picker"); }
+FreeRideController* freeRide() { return present(FreeRideController::instance(), "free-ride picker"); }
+PoliceController* police() { return present(PoliceController::instance(), "police picker"); }
+MissionsController* missions() { return present(MissionsController::instance(), "missions map"); }
+
 RoadCameraController* road(const engine::Handle<RoadCameraController>& handle) {
     if (RoadCameraController* r = handle.get()) return r;
     return RoadCameraController::instance();
@@ -61,6 +81,7 @@ void MenuController::resetStatics() {
     menuState = MenuState::PLAYNOWSCREEN;
     prevMenuState = MenuState::PLAYNOWSCREEN;
     didAskForReview = false;
+    hooksOwner_ = nullptr;
     _instance.clear();
 }
 
@@ -119,11 +140,55 @@ void MenuController::awake() {
     const int32_t group = Kestrona::Analytics::Analytics::GetGroupForABTest("mainMenuButtonColors");
     setShown(freeTicketGO, group == 1);
     bindButtons(true);
+    fillHooks();
 }
 
 void MenuController::onDestroy() {
     bindButtons(false);
     dropVideoRequest();
+    if (hooksOwner_ != this) return;
+    hooksOwner_ = nullptr;
+    MapShell::setMenuState = nullptr;
+    MapShell::displayActiveScreen = nullptr;
+    MapShell::hideActiveScreen = nullptr;
+    MapShell::hideMainPanel = nullptr;
+    MenuPanelHooks::isMainScreenCurrent = nullptr;
+    MenuPanelHooks::isGarageCurrent = nullptr;
+    MissionsMenuHooks::showMainScreen = nullptr;
+    MissionsMenuHooks::hideMenusForRace = nullptr;
+}
+
+// The screen switch as the map screen, the pickers and the missions map reach it.
+void MenuController::fillHooks() {
+    hooksOwner_ = this;
+    engine::Handle<MenuController> self(this);
+    MapShell::setMenuState = [](int32_t state) {
+        if (std::optional<MenuState> s = enumFromInt<MenuState>(state)) menuState = *s;
+        else engine::Debug::LogWarning("MenuController: no menu state " + std::to_string(state) + "; it stays");
+    };
+    MapShell::displayActiveScreen = [self] {
+        if (MenuController* m = self.get()) m->displayActiveScreen();
+    };
+    MapShell::hideActiveScreen = [self] {
+        if (MenuController* m = self.get()) m->hideActiveScreen();
+    };
+    MapShell::hideMainPanel = [self] {
+        if (MenuController* m = self.get()) setShown(m->containerGO, false);
+    };
+    MenuPanelHooks::isMainScreenCurrent = [] { return menuState == MenuState::PLAYNOWSCREEN; };
+    MenuPanelHooks::isGarageCurrent = [] { return menuState == MenuState::CARSELECT; };
+    MissionsMenuHooks::showMainScreen = [self] {
+        menuState = MenuState::PLAYNOWSCREEN;
+        if (MenuController* m = self.get()) m->displayActiveScreen();
+    };
+    MissionsMenuHooks::hideMenusForRace = [self] {
+        if (SharedMenusController* bar = topBar()) bar->hide();
+        DailyRacesController::hide();
+        if (MenuController* m = self.get()) {
+            m->hideActiveScreen();
+            setShown(m->containerGO, false);
+        }
+    };
 }
 
 void MenuController::bindButtons(bool bind) {
@@ -188,7 +253,7 @@ void MenuController::start() {
     } else if (ApplicationData::shouldForwardToMap || ApplicationData::shouldForwardToRaces) {
         hideActiveScreen();
         menuState = MenuState::MODESELECT;
-        Screens::call(Screens::displayMap, "map screen", ApplicationData::shouldForwardToRaces);
+        if (MapController* m = map()) m->display(ApplicationData::shouldForwardToRaces);
         ApplicationData::shouldForwardToMap = false;
         ApplicationData::shouldForwardToRaces = false;
     } else if (ApplicationData::shouldForwardToMultiplayer) {
@@ -237,15 +302,15 @@ void MenuController::displayActiveScreen() {
             setShown(containerGO, false);
             return;
         case MenuState::MODESELECT:
-            Screens::call(Screens::displayMap, "map screen", true);
+            if (MapController* m = map()) m->display(true);
             setShown(containerGO, false);
             return;
         case MenuState::GANGS_MENU:
-            Screens::call(Screens::gangs.display, "gangs picker");
+            if (GangsController* g = gangs()) g->display();
             setShown(containerGO, true);
             return;
         case MenuState::FREERIDE_MENU:
-            Screens::call(Screens::freeRide.display, "free-ride picker");
+            if (FreeRideController* f = freeRide()) f->display();
             setShown(containerGO, true);
             return;
         case MenuState::ONLINE_RACES_MENU:
@@ -257,11 +322,11 @@ void MenuController::displayActiveScreen() {
             Screens::call(Screens::onlineLobby.display, "online lobby");
             return;
         case MenuState::POLICE_MODE_MENU:
-            Screens::call(Screens::police.display, "police picker");
+            if (PoliceController* p = police()) p->display();
             setShown(containerGO, true);
             return;
         case MenuState::MISSIONS_MENU:
-            Screens::call(Screens::missions.display, "missions map");
+            if (MissionsController* m = missions()) m->display();
             setShown(containerGO, true);
             return;
         default:
@@ -278,13 +343,13 @@ void MenuController::hideActiveScreen() {
             Screens::call(Screens::hideGarage, "garage");
             return;
         case MenuState::MODESELECT:
-            Screens::call(Screens::hideMap, "map screen");
+            if (MapController* m = map()) m->hide();
             return;
         case MenuState::GANGS_MENU:
-            Screens::call(Screens::gangs.hide, "gangs picker");
+            if (GangsController* g = gangs()) g->hide();
             return;
         case MenuState::FREERIDE_MENU:
-            Screens::call(Screens::freeRide.hide, "free-ride picker");
+            if (FreeRideController* f = freeRide()) f->hide();
             return;
         case MenuState::ONLINE_RACES_MENU:
             Screens::call(Screens::onlineLobby.hide, "online lobby");
@@ -293,10 +358,10 @@ void MenuController::hideActiveScreen() {
             setShown(settingsButtonGO, true);
             return;
         case MenuState::POLICE_MODE_MENU:
-            Screens::call(Screens::police.hide, "police picker");
+            if (PoliceController* p = police()) p->hide();
             return;
         case MenuState::MISSIONS_MENU:
-            Screens::call(Screens::missions.hide, "missions map");
+            if (MissionsController* m = missions()) m->hide();
             return;
         default:
             return;
@@ -368,7 +433,7 @@ engine::Routine MenuController::playNowAnimation(bool goToGarage) {
     setShown(roadCam, false);
     setShown(containerGO, false);
     if (goToGarage) Screens::call(Screens::displayGarage, "garage");
-    else Screens::call(Screens::displayMap, "map screen", false);
+    else if (MapController* m = map()) m->display(false);
     playNowAnimationEnumerator = {};
 }
 
@@ -410,8 +475,13 @@ void MenuController::buttonBackClicked() {
                                  BackOverlay{&Screens::playCenter, "game-service panel"},
                                  BackOverlay{&Screens::profileEditor, "profile editor"},
                                  BackOverlay{&Screens::customRace, "custom race"},
-                                 BackOverlay{&Screens::dailyRaces, "daily races"},
+                                 BackOverlay{nullptr, "daily races"},
                                  BackOverlay{&Screens::starterPack, "starter pack"}}) {
+        if (!o.overlay) {
+            if (!DailyRacesController::isOpen()) continue;
+            DailyRacesController::hide();
+            return closed();
+        }
         if (!Screens::isOpen(*o.overlay, o.name)) continue;
         Screens::call(o.overlay->hide, o.name);
         return closed();
@@ -440,22 +510,22 @@ void MenuController::buttonBackClicked() {
                 buttonGarageBackClicked();
             return;
         case MenuState::MODESELECT:
-            Screens::call(Screens::mapBackClicked, "map screen");
+            if (MapController* m = map()) m->buttonBackClicked();
             return;
         case MenuState::GANGS_MENU:
-            Screens::call(Screens::gangs.backClicked, "gangs picker");
+            if (GangsController* g = gangs()) g->OnButtonBackClicked();
             return;
         case MenuState::FREERIDE_MENU:
-            Screens::call(Screens::freeRide.backClicked, "free-ride picker");
+            if (FreeRideController* f = freeRide()) f->OnButtonBackClicked();
             return;
         case MenuState::ONLINE_RACES_MENU:
             Screens::call(Screens::onlineLobby.backClicked, "online lobby");
             return;
         case MenuState::POLICE_MODE_MENU:
-            Screens::call(Screens::police.backClicked, "police picker");
+            if (PoliceController* p = police()) p->OnButtonBackClicked();
             return;
         case MenuState::MISSIONS_MENU:
-            Screens::call(Screens::missions.backClicked, "missions map");
+            if (MissionsController* m = missions()) m->OnButtonBackClicked();
             return;
         default:
             return;
@@ -537,7 +607,7 @@ void MenuController::OnButtonCustomRaceClicked() {
 
 void MenuController::OnButtonDailyRacesClicked() {
     playMenuSound(AudioType::UI_CLICK);
-    Screens::call(Screens::dailyRaces.display, "daily races");
+    DailyRacesController::display();
 }
 
 void MenuController::buttonSettingsClicked() {
@@ -564,7 +634,7 @@ void MenuController::buttonProfileClicked() {
     playMenuSound(AudioType::UI_CLICK);
     Screens::call(Screens::profileEditor.display, "profile editor");
     if (MultiplayerConnection::isSearching)
-        Screens::call(Screens::mapCancelSearchClicked, "map screen's search");
+        if (MapController* m = map()) m->buttonCancelSearchClicked();
 }
 
 void MenuController::displaySelectedCarModelInGarage(const std::string& model) {

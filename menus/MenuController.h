@@ -203,6 +203,7 @@ private:
     void stopLogoAnimation();
     void openStorePage();
     void bindButtons(bool bind);
+    void fillHooks();
     void dropVideoRequest();
     engine::Routine homeAnimation();
     engine::Routine playNowAnimation(bool goToGarage);
@@ -211,5 +212,6 @@ private:
     bool videoPending_ = false;
     int32_t shownWatchAndEarnReward_ = 0;
     bool buttonsBound_ = false;
+    static inline const MenuController* hooksOwner_ = nullptr;
     static inline engine::InstanceSlot<MenuController> _instance;
 };

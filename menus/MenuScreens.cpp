@@ -30,8 +30,8 @@ void MenuScreens::reset() {
     storeOfferClicked = nullptr;
     displayFacebookPage = nullptr;
     storeOffersChanged.clear();
-    for (Overlay* o : {&promotion, &exitScreen, &settings, &playCenter, &profileEditor, &customRace, &dailyRaces,
-                       &starterPack, &caseWheel, &loginCalendar})
+    for (Overlay* o : {&promotion, &exitScreen, &settings, &playCenter, &profileEditor, &customRace, &starterPack,
+                       &caseWheel, &loginCalendar})
         *o = {};
     hasPromotion = nullptr;
     canClaimLoginBonus = nullptr;
@@ -50,11 +50,7 @@ void MenuScreens::reset() {
     displayCarModelInGarage = nullptr;
     isPhotoOpen = nullptr;
     photoCloseClicked = nullptr;
-    displayMap = nullptr;
-    hideMap = nullptr;
-    mapBackClicked = nullptr;
-    mapCancelSearchClicked = nullptr;
-    for (Screen* s : {&gangs, &freeRide, &police, &onlineLobby, &missions}) *s = {};
+    onlineLobby = {};
     cancelFindOpponent = nullptr;
     setMissionsButtonInteractable = nullptr;
     reported().clear();

@@ -96,5 +96,6 @@ private:
     engine::Routine levelCountUp();
     void openStore(StoreTypes page);
 
+    static inline const SharedMenusController* hooksOwner_ = nullptr;
     static inline engine::InstanceSlot<SharedMenusController> _instance;
 };

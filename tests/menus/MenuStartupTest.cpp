@@ -21,6 +21,8 @@ namespace {
 
 using engine::AudioLog;
 
+testsupport::ScreenDriver modes() { return testsupport::ScreenDriver::find("Menu/MainMenu/ModeButtons"); }
+
 // What of the start-up queue has shown: recorded screens, the review popup, the spotlight.
 std::vector<std::string> shownNow(const MenuFixture& f) {
     std::vector<std::string> out;
@@ -311,7 +313,7 @@ TEST_F(MenuFixture, TheFreeTicketBadgeComesOnWithTheMainScreen) {
 
 TEST_F(MenuFixture, EveryWayOutOfTheCaseWheelFreesTheMissionsButton) {
     load();
-    EXPECT_TRUE(main().tap("caseWheel"));
+    EXPECT_TRUE(modes().tap("caseOpen"));
     EXPECT_FALSE(missionsButtonOn);
     EXPECT_TRUE(open.count("caseWheel"));
     bool logged = false;
@@ -321,7 +323,7 @@ TEST_F(MenuFixture, EveryWayOutOfTheCaseWheelFreesTheMissionsButton) {
     EXPECT_TRUE(missionsButtonOn);
     EXPECT_FALSE(open.count("caseWheel"));
 
-    EXPECT_TRUE(main().tap("caseWheel"));
+    EXPECT_TRUE(modes().tap("caseOpen"));
     EXPECT_FALSE(missionsButtonOn);
     menu()->caseWheelClosed();
     EXPECT_TRUE(missionsButtonOn);
@@ -331,7 +333,7 @@ TEST_F(MenuFixture, WithoutACaseWheelTheCaseButtonLocksNothing) {
     load();
     MenuScreens::caseWheel = {};
     calls.clear();
-    EXPECT_TRUE(main().tap("caseWheel"));
+    EXPECT_TRUE(modes().tap("caseOpen"));
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(missionsButtonOn);
 }

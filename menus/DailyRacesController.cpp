@@ -5,6 +5,7 @@
 #include "core/MenuSoundController.h"
 #include "core/RacingController.h"
 #include "menus/MapShell.h"
+#include "menus/MenuScreens.h"
 #include "menus/MenuSound.h"
 #include "menus/ScreenParts.h"
 #include "platform/Engine.h"
@@ -23,7 +24,10 @@ const bool kResetHooked = [] {
 }();
 }  // namespace
 
-void DailyRacesController::resetStatics() { _instance.clear(); }
+void DailyRacesController::resetStatics() {
+    hooksOwner_ = nullptr;
+    _instance.clear();
+}
 
 void DailyRacesController::readFields(engine::FieldReader& r) {
     r.read("container", container);
@@ -33,6 +37,8 @@ void DailyRacesController::readFields(engine::FieldReader& r) {
 
 void DailyRacesController::awake() {
     _instance.set(this);
+    hooksOwner_ = this;
+    MenuScreens::dailyRaces = {[] { display(); }, [] { return isOpen(); }, [] { hide(); }};
     auto bindClick = [this](const engine::Handle<engine::Button>& handle, std::function<void()> fn) {
         engine::Button* b = handle.get();
         if (!b) return;
@@ -50,6 +56,9 @@ void DailyRacesController::start() { _instance.set(this); }
 void DailyRacesController::onDestroy() {
     for (auto& undo : unbind_) undo();
     unbind_.clear();
+    if (hooksOwner_ != this) return;
+    hooksOwner_ = nullptr;
+    MenuScreens::dailyRaces = {};
 }
 
 bool DailyRacesController::isOpen() {
@@ -74,18 +83,18 @@ void DailyRacesController::gotoDailyRace() {
     RacingController* races = RacingController::instance();
     Maps* map = races ? races->currentMap() : nullptr;
     if (!map) return;
-    if (!MapShell::call(MapShell::canClaimDailyRace, "canClaimDailyRace")) {
+    if (!MapShell::canClaimDailyRace()) {
         engine::Debug::LogWarning("DailyRacesController: today's daily race is not open; it does not start");
         return;
     }
     const int32_t day = races->currentBonusDay;
     if (day < 1 || day > static_cast<int32_t>(races->dailyRaces.size())) {
-        engine::Debug::LogWarning("DailyRacesController: there is no daily race for day " + std::to_string(day) + " of " +
-                                  std::to_string(races->dailyRaces.size()) + "; it does not start");
+        engine::Debug::LogWarning("DailyRacesController: there is no daily race for day " + std::to_string(day) +
+                                  " of " + std::to_string(races->dailyRaces.size()) + "; it does not start");
         return;
     }
     OrvelSDK::commonLog("competition_button", "");
-    MapShell::call(MapShell::hideTopBar, "hideTopBar");
+    MapShell::hideTopBar();
     hide();
     MapShell::call(MapShell::hideActiveScreen, "hideActiveScreen");
     MapShell::call(MapShell::hideMainPanel, "hideMainPanel");

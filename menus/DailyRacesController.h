@@ -36,5 +36,6 @@ public:
 
 private:
     std::vector<std::function<void()>> unbind_;
+    static inline const DailyRacesController* hooksOwner_ = nullptr;
     static inline engine::InstanceSlot<DailyRacesController> _instance;
 };

@@ -5,6 +5,7 @@
 #include "menus/MapPicker.h"
 #include "menus/MapRules.h"
 #include "menus/MapShell.h"
+#include "menus/MenuScreens.h"
 #include "menus/MenuSound.h"
 #include "menus/ScreenParts.h"
 #include "platform/Culture.h"
@@ -25,7 +26,10 @@ const std::vector<std::string> kLockedChildren{"titleBack/lock", "titleBack/lock
 const std::vector<std::string> kGreyChildren{"titleBack", "bottomBar"};
 }  // namespace
 
-void FreeRideController::resetStatics() { _instance.clear(); }
+void FreeRideController::resetStatics() {
+    hooksOwner_ = nullptr;
+    _instance.clear();
+}
 
 void FreeRideController::readFields(engine::FieldReader& r) {
     r.read("container", container);
@@ -35,6 +39,16 @@ void FreeRideController::readFields(engine::FieldReader& r) {
 
 void FreeRideController::awake() {
     _instance.set(this);
+    hooksOwner_ = this;
+    MenuScreens::freeRide = {[] {
+                                 if (FreeRideController* picker = instance()) picker->display();
+                             },
+                             [] {
+                                 if (FreeRideController* picker = instance()) picker->hide();
+                             },
+                             [] {
+                                 if (FreeRideController* picker = instance()) picker->OnButtonBackClicked();
+                             }};
     for (const auto& handle : mapButtons) {
         engine::Button* button = handle.get();
         if (!button) continue;
@@ -54,6 +68,9 @@ void FreeRideController::awake() {
 void FreeRideController::onDestroy() {
     for (auto& undo : unbind_) undo();
     unbind_.clear();
+    if (hooksOwner_ != this) return;
+    hooksOwner_ = nullptr;
+    MenuScreens::freeRide = {};
 }
 
 void FreeRideController::start() {
@@ -75,7 +92,8 @@ void FreeRideController::display() {
     DataController* data = DataController::instance();
     for (const auto& handle : mapButtons) {
         engine::Button* button = handle.get();
-        const std::optional<LevelType> map = button ? MapPicker::mapOf(button->gameObject(), "FreeRideController") : std::nullopt;
+        const std::optional<LevelType> map =
+            button ? MapPicker::mapOf(button->gameObject(), "FreeRideController") : std::nullopt;
         if (!map) continue;
         engine::GameObject* g = button->gameObject();
         ScreenParts::setText(ScreenParts::childWidget<engine::Text>(g, "titleBack/title"),
@@ -87,11 +105,12 @@ void FreeRideController::display() {
         SetMenuButtonState(mapButtons[i].get(), level >= static_cast<float>(levels[i - 1]), levels[i - 1]);
     if (data->shouldDisplayTrainerForFreeMode()) {
         data->setShouldDisplayTrainerForFreeMode(false);
-        engine::Handle<engine::Button> first = mapButtons.empty() ? engine::Handle<engine::Button>() : mapButtons.front();
+        engine::Handle<engine::Button> first =
+            mapButtons.empty() ? engine::Handle<engine::Button>() : mapButtons.front();
         invoke("freeRideCoach", MapPicker::kCoachDelay, [first] {
             engine::Button* b = first.get();
-            MapShell::call(MapShell::displayCoach, "displayCoach", MapShell::kCoachFirstRaceFromMap,
-                           b ? b->gameObject() : nullptr, 100.0f, true, MapPicker::kCoachArrow);
+            MapShell::displayCoach(MapShell::kCoachFirstRaceFromMap, b ? b->gameObject() : nullptr, 100.0f, true,
+                                   MapPicker::kCoachArrow);
         });
     }
 }
@@ -114,8 +133,9 @@ void FreeRideController::SetMenuButtonState(engine::Button* button, bool state, 
 }
 
 void FreeRideController::OnButtonStartRace(engine::Button* button) {
-    MapPicker::startModeRace(GameType::FreeRide, button ? button->gameObject() : nullptr, "FreeRideController",
-                             [this](float delay) { invoke("loadSceneDelayed", delay, [this] { loadSceneDelayed(); }); });
+    MapPicker::startModeRace(
+        GameType::FreeRide, button ? button->gameObject() : nullptr, "FreeRideController",
+        [this](float delay) { invoke("loadSceneDelayed", delay, [this] { loadSceneDelayed(); }); });
 }
 
 void FreeRideController::loadSceneDelayed() { engine::SceneManager::LoadScene("game"); }

@@ -42,5 +42,6 @@ public:
 private:
     bool gated_ = false;
     std::vector<std::function<void()>> unbind_;
+    static inline const FreeRideController* hooksOwner_ = nullptr;
     static inline engine::InstanceSlot<FreeRideController> _instance;
 };

@@ -9,6 +9,7 @@
 #include "menus/MapPicker.h"
 #include "menus/MapRules.h"
 #include "menus/MapShell.h"
+#include "menus/MenuScreens.h"
 #include "menus/MenuSound.h"
 #include "menus/ScreenParts.h"
 #include "platform/Engine.h"
@@ -29,6 +30,7 @@ const std::vector<std::string> kLockedChildren{"bottomBar/lock", "bottomBar/lock
 }  // namespace
 
 void GangsController::resetStatics() {
+    hooksOwner_ = nullptr;
     isGangSelected = false;
     _instance.clear();
 }
@@ -42,6 +44,16 @@ void GangsController::readFields(engine::FieldReader& r) {
 
 void GangsController::awake() {
     _instance.set(this);
+    hooksOwner_ = this;
+    MenuScreens::gangs = {[] {
+                              if (GangsController* picker = instance()) picker->display();
+                          },
+                          [] {
+                              if (GangsController* picker = instance()) picker->hide();
+                          },
+                          [] {
+                              if (GangsController* picker = instance()) picker->OnButtonBackClicked();
+                          }};
     isGangSelected = false;
     for (const auto& handle : mapButtons) {
         engine::Button* button = handle.get();
@@ -62,6 +74,9 @@ void GangsController::awake() {
 void GangsController::onDestroy() {
     for (auto& undo : unbind_) undo();
     unbind_.clear();
+    if (hooksOwner_ != this) return;
+    hooksOwner_ = nullptr;
+    MenuScreens::gangs = {};
 }
 
 void GangsController::start() {
@@ -84,24 +99,26 @@ void GangsController::display() {
     ScreenParts::show(mask, true);
     for (const auto& handle : mapButtons) {
         engine::Button* button = handle.get();
-        const std::optional<LevelType> map = button ? MapPicker::mapOf(button->gameObject(), "GangsController") : std::nullopt;
+        const std::optional<LevelType> map =
+            button ? MapPicker::mapOf(button->gameObject(), "GangsController") : std::nullopt;
         if (map) showProgress(button, *map);
     }
     if (!mapButtons.empty()) SetMenuButtonState(mapButtons.front().get(), true, false, 1);
     const float level = DataController::instance()->level();
-    const int32_t levels[] = {desertUnlockLevel, winterUnlockLevel, cityUnlockLevel,
-                              winter2UnlockLevel, city2UnlockLevel, desert2UnlockLevel};
+    const int32_t levels[] = {desertUnlockLevel,  winterUnlockLevel, cityUnlockLevel,
+                              winter2UnlockLevel, city2UnlockLevel,  desert2UnlockLevel};
     for (size_t i = 1; i < mapButtons.size() && i <= 6; ++i)
         SetMenuButtonState(mapButtons[i].get(), level >= static_cast<float>(levels[i - 1]), i != 3, levels[i - 1]);
 
     DataController* data = DataController::instance();
     if (data->shouldDisplayTutorialForGangSelect()) {
         data->setShouldDisplayTutorialForGangSelect(false);
-        engine::Handle<engine::Button> first = mapButtons.empty() ? engine::Handle<engine::Button>() : mapButtons.front();
+        engine::Handle<engine::Button> first =
+            mapButtons.empty() ? engine::Handle<engine::Button>() : mapButtons.front();
         invoke("gangsCoach", MapPicker::kCoachDelay, [first] {
             engine::Button* b = first.get();
-            MapShell::call(MapShell::displayCoach, "displayCoach", MapShell::kCoachShowFirstRaceFromRaceSelect,
-                           b ? b->gameObject() : nullptr, 100.0f, true, MapPicker::kCoachArrow);
+            MapShell::displayCoach(MapShell::kCoachShowFirstRaceFromRaceSelect, b ? b->gameObject() : nullptr, 100.0f,
+                                   true, MapPicker::kCoachArrow);
         });
     }
 }
@@ -123,7 +140,8 @@ void GangsController::showProgress(engine::Button* button, LevelType map) {
             engine::Debug::LogWarning("GangsController: the boss race of " + entry->name + " has no racer to show");
         } else if (engine::Image* leader = ScreenParts::childWidget<engine::Image>(g, "leader")) {
             ScreenParts::setSpriteNative(leader, boss->avatar.avatar);
-            const bool hidden = ScreenParts::pictureName(boss->avatar.avatar) == "avatar20" && entry->lastRaceId < n - 1;
+            const bool hidden =
+                ScreenParts::pictureName(boss->avatar.avatar) == "avatar20" && entry->lastRaceId < n - 1;
             leader->color = hidden ? engine::Color::black() : engine::Color::white();
         }
     }
@@ -171,8 +189,9 @@ void GangsController::OnButtonMapClicked(engine::Button* button) {
 }
 
 void GangsController::OnButtonStartRace(engine::Button* button) {
-    MapPicker::startModeRace(GameType::Police, button ? button->gameObject() : nullptr, "GangsController",
-                             [this](float delay) { invoke("loadSceneDelayed", delay, [this] { loadSceneDelayed(); }); });
+    MapPicker::startModeRace(
+        GameType::Police, button ? button->gameObject() : nullptr, "GangsController",
+        [this](float delay) { invoke("loadSceneDelayed", delay, [this] { loadSceneDelayed(); }); });
 }
 
 void GangsController::loadSceneDelayed() { engine::SceneManager::LoadScene("game"); }

@@ -55,5 +55,6 @@ private:
 
     bool gated_ = false;
     std::vector<std::function<void()>> unbind_;
+    static inline const GangsController* hooksOwner_ = nullptr;
     static inline engine::InstanceSlot<GangsController> _instance;
 };

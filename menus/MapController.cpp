@@ -7,6 +7,7 @@
 #include "core/RacingController.h"
 #include "menus/GangsController.h"
 #include "menus/MapShell.h"
+#include "menus/MenuScreens.h"
 #include "menus/MenuSound.h"
 #include "menus/ScreenParts.h"
 #include "online/MultiplayerConnection.h"
@@ -192,20 +193,26 @@ void MapController::bindWidgets() {
             engine::GameObject* point = c.get();
             engine::Toggle* toggle = point->GetComponent<engine::Toggle>();
             if (!toggle) continue;
-            if (point->compareTag("Race")) bind(toggle, [this, point](bool) { buttonRaceClicked(point); });
+            if (point->compareTag("Race"))
+                bind(toggle, [this, point](bool) { buttonRaceClicked(point); });
             else if (rooms && !point->compareTag("MapCaseReward") && !point->compareTag("RewardRace"))
                 bind(toggle, [this, point](bool) { buttonRoomClicked(point); });
         }
     }
-    if (engine::GameObject* start = raceButton.get()) bind(start->GetComponent<engine::Button>(), [this] { openGameSeconds(); });
+    if (engine::GameObject* start = raceButton.get())
+        bind(start->GetComponent<engine::Button>(), [this] { openGameSeconds(); });
 
     for (const WeatherUI& entry : weathers)
         if (engine::GameObject* g = entry.containerGO.get())
-            if (engine::Toggle* t = g->GetComponent<engine::Toggle>()) bind(t, [this, t](bool) { buttonWeatherClicked(t); });
-    if (engine::GameObject* buy = weatherBuyButton.get()) bind(buy->GetComponent<engine::Button>(), [this] { buttonBuyWeather(); });
-    if (engine::GameObject* go = weatherNextButton.get()) bind(go->GetComponent<engine::Button>(), [this] { gotoGame(); });
+            if (engine::Toggle* t = g->GetComponent<engine::Toggle>())
+                bind(t, [this, t](bool) { buttonWeatherClicked(t); });
+    if (engine::GameObject* buy = weatherBuyButton.get())
+        bind(buy->GetComponent<engine::Button>(), [this] { buttonBuyWeather(); });
+    if (engine::GameObject* go = weatherNextButton.get())
+        bind(go->GetComponent<engine::Button>(), [this] { gotoGame(); });
 
-    if (engine::GameObject* find = findButtonGO.get()) bind(find->GetComponent<engine::Button>(), [this] { buttonFindClicked(); });
+    if (engine::GameObject* find = findButtonGO.get())
+        bind(find->GetComponent<engine::Button>(), [this] { buttonFindClicked(); });
     bind(cancelSearchButton.get(), [this] { buttonCancelSearchClicked(); });
 
     bind(gameSecondsFreeButton.get(), [this] { fristGodMod(); });
@@ -222,14 +229,31 @@ void MapController::unbindWidgets() {
 
 void MapController::awake() {
     _instance.set(this);
-    hooksOwner_ = this;
     GangsController::isGangSelected = false;
     bindWidgets();
+    hooksOwner_ = this;
+    MenuScreens::displayMap = [](bool gotoRaces) {
+        if (MapController* screen = instance()) screen->display(gotoRaces);
+    };
+    MenuScreens::hideMap = [] {
+        if (MapController* screen = instance()) screen->hide();
+    };
+    MenuScreens::mapBackClicked = [] {
+        if (MapController* screen = instance()) screen->buttonBackClicked();
+    };
+    MenuScreens::mapCancelSearchClicked = [] {
+        if (MapController* screen = instance()) screen->buttonCancelSearchClicked();
+    };
 }
 
 void MapController::onDestroy() {
     unbindWidgets();
-    if (hooksOwner_ == this) hooksOwner_ = nullptr;
+    if (hooksOwner_ != this) return;
+    hooksOwner_ = nullptr;
+    MenuScreens::displayMap = nullptr;
+    MenuScreens::hideMap = nullptr;
+    MenuScreens::mapBackClicked = nullptr;
+    MenuScreens::mapCancelSearchClicked = nullptr;
 }
 
 void MapController::onEnable() {
@@ -316,7 +340,7 @@ void MapController::display(bool gotoRaces) {
         data->setShouldDisplayFirstRaceFromMap(true);
         coach(MapShell::kCoachMap, mapBossBg.get() ? mapBossBg->gameObject() : nullptr, 100, true);
     }
-    MapShell::call(MapShell::displayMapsRoot, "displayMapsRoot");
+    MapShell::displayMapsRoot();
 }
 
 void MapController::runAdvance(bool& jump) {
@@ -348,13 +372,13 @@ void MapController::runAdvance(bool& jump) {
 }
 
 void MapController::coach(int32_t type, engine::GameObject* target, float radius, bool right) {
-    MapShell::call(MapShell::displayCoach, "displayCoach", type, target, radius, right, 0.0f);
+    MapShell::displayCoach(type, target, radius, right, 0.0f);
 }
 
 void MapController::hide() {
     if (MultiplayerConnection::isSearching) buttonCancelSearchClicked();
     show(containerGO, false);
-    MapShell::call(MapShell::hideMapsRoot, "hideMapsRoot");
+    MapShell::hideMapsRoot();
 }
 
 void MapController::showCurrentMap() {
@@ -374,6 +398,9 @@ void MapController::showCurrentMap() {
         }
     }
     if (!found) engine::Debug::LogWarning("MapController: the scene has no race points for " + shownName);
+    // The shown map's button reads as chosen, so a tap on any other map's button is a change.
+    for (const auto& button : mapButtons)
+        if (engine::Toggle* t = button.get(); t && t->gameObject()->name == shownName) t->setIsOnWithoutNotify(true);
     if (RacingController* races = RacingController::instance()) races->setCurrentMap(currentMapId);
     ScreenParts::setText(mapTitle, engine::Localization::translate(MapRules::lowerName(shownName)));
     refreshMapRaces();
@@ -399,7 +426,8 @@ void MapController::buttonMapClicked(engine::Toggle* button) {
     }
     const int32_t needed = unlock.forMap(*map);
     if (DataController::instance()->level() < static_cast<float>(needed)) {
-        MapShell::notice("warning", replaced(engine::Localization::translate("reachtounlockmap"), "{0}", std::to_string(needed)));
+        MapShell::notice("warning",
+                         replaced(engine::Localization::translate("reachtounlockmap"), "{0}", std::to_string(needed)));
         return;
     }
     currentMap = *map;
@@ -452,11 +480,15 @@ LevelData* MapController::levelFromType(LevelType type) {
     return nullptr;
 }
 
-std::optional<LevelType> MapController::levelTypeFromName(const std::string& n) { return MapRules::memberNamed<LevelType>(n); }
+std::optional<LevelType> MapController::levelTypeFromName(const std::string& n) {
+    return MapRules::memberNamed<LevelType>(n);
+}
 std::optional<WeatherType> MapController::weatherTypeFromName(const std::string& n) {
     return MapRules::memberNamed<WeatherType>(n);
 }
-std::optional<GameType> MapController::gameTypeFromName(const std::string& n) { return MapRules::memberNamed<GameType>(n); }
+std::optional<GameType> MapController::gameTypeFromName(const std::string& n) {
+    return MapRules::memberNamed<GameType>(n);
+}
 
 engine::GameObject* MapController::shownPoints() const {
     for (const LevelData& level : levels)

@@ -99,14 +99,22 @@ void MapController::showModeInfo(const std::string& mode) {
         }
     } else {
         switch (data->selectedGameType()) {
-            case GameType::Missions: switchOn(missionsToggle.get()); break;
-            case GameType::Police: switchOn(policeToggle.get()); break;
-            case GameType::Customizable: switchOn(customizableToggle.get()); break;
+            case GameType::Missions:
+                switchOn(missionsToggle.get());
+                break;
+            case GameType::Police:
+                switchOn(policeToggle.get());
+                break;
+            case GameType::Customizable:
+                switchOn(customizableToggle.get());
+                break;
             case GameType::Multiplayer:
                 switchOn(onlineToggle.get());
                 buttonMultiplayerClicked();
                 break;
-            default: switchOn(racesToggle.get()); break;
+            default:
+                switchOn(racesToggle.get());
+                break;
         }
     }
     ApplicationData::currentGameType = data->selectedGameType();
@@ -123,22 +131,32 @@ void MapController::buttonModeLockClicked(engine::GameObject* lock) {
     engine::GameObject* toggle = lock ? lock->parent() : nullptr;
     const std::string mode = toggle ? toggle->name : std::string();
     int32_t level = 0;
-    if (mode == "Daily") level = unlock.dailyRaceModeUnlockLevel;
-    else if (mode == "Police") level = unlock.policeModeUnlockLevel;
-    else if (mode == "Customizable") level = unlock.customModeUnlockLevel;
-    else if (mode == "Multiplayer") level = unlock.onlineModeUnlockLevel;
-    else if (mode == "Missions") level = unlock.freeModeUnlockLevel;
-    MapShell::notice("warning", replaced(engine::Localization::translate("reachtounlockmode"), "{0}", std::to_string(level)));
+    if (mode == "Daily")
+        level = unlock.dailyRaceModeUnlockLevel;
+    else if (mode == "Police")
+        level = unlock.policeModeUnlockLevel;
+    else if (mode == "Customizable")
+        level = unlock.customModeUnlockLevel;
+    else if (mode == "Multiplayer")
+        level = unlock.onlineModeUnlockLevel;
+    else if (mode == "Missions")
+        level = unlock.freeModeUnlockLevel;
+    MapShell::notice("warning",
+                     replaced(engine::Localization::translate("reachtounlockmode"), "{0}", std::to_string(level)));
 }
 
 void MapController::scrollToModes(bool) {
     mapScrollPos = 0;
     engine::Toggle* taken = nullptr;
-    if (ApplicationData::currentGameType == GameType::Racing) taken = racesToggle.get();
-    else if (ApplicationData::currentGameType == GameType::Multiplayer) taken = onlineToggle.get();
+    if (ApplicationData::currentGameType == GameType::Racing)
+        taken = racesToggle.get();
+    else if (ApplicationData::currentGameType == GameType::Multiplayer)
+        taken = onlineToggle.get();
     if (taken) {
-        if (taken->isOn()) buttonModeClicked(taken);
-        else taken->setIsOn(true);
+        if (taken->isOn())
+            buttonModeClicked(taken);
+        else
+            taken->setIsOn(true);
     }
     if (engine::Toggle* daily = dailyToggle.get(); daily && daily->isOn()) daily->setIsOn(false);
 }
@@ -155,6 +173,6 @@ void MapController::vipLevelChanged() {
     refreshMapRaces();
 }
 
-void MapController::goToVIPPanel() { MapShell::call(MapShell::displayStore, "displayStore", MapShell::kStoreVip); }
+void MapController::goToVIPPanel() { MapShell::displayVipStore(); }
 
-void MapController::tryCustomizableMode() { MapShell::call(MapShell::displayCustomRace, "displayCustomRace"); }
+void MapController::tryCustomizableMode() { MapShell::displayCustomRace(); }

@@ -26,7 +26,8 @@ constexpr engine::Vector2 kRingParked{0, 1000};
 std::optional<int32_t> raceIdOf(const std::string& pointName) {
     int32_t id = 0;
     auto res = std::from_chars(pointName.data(), pointName.data() + pointName.size(), id);
-    if (pointName.empty() || res.ec != std::errc() || res.ptr != pointName.data() + pointName.size()) return std::nullopt;
+    if (pointName.empty() || res.ec != std::errc() || res.ptr != pointName.data() + pointName.size())
+        return std::nullopt;
     return id;
 }
 
@@ -62,9 +63,12 @@ void MapController::refreshMapRaces() {
     std::vector<engine::GameObject*> children;
     for (const auto& c : points->children()) children.push_back(c.get());
     for (engine::GameObject* point : children) {
-        if (point->compareTag("Race")) drawRacePoint(point, *map);
-        else if (point->compareTag("MapCaseReward") || point->compareTag("RewardRace")) continue;
-        else if (rooms) drawRoomPoint(point, *map);
+        if (point->compareTag("Race"))
+            drawRacePoint(point, *map);
+        else if (point->compareTag("MapCaseReward") || point->compareTag("RewardRace"))
+            continue;
+        else if (rooms)
+            drawRoomPoint(point, *map);
     }
 }
 
@@ -83,7 +87,8 @@ void MapController::drawRacePoint(engine::GameObject* point, const Maps& map) {
 
     engine::Color face = GameColors::racePointLocked, line = GameColors::racePointLine;
     switch (state) {
-        case MapRules::PointState::Locked: break;
+        case MapRules::PointState::Locked:
+            break;
         case MapRules::PointState::Current:
             face = GameColors::racePointCurrent;
             if (engine::RectTransform* ring = mapRing.get())
@@ -106,12 +111,23 @@ void MapController::drawRacePoint(engine::GameObject* point, const Maps& map) {
 
     const engine::ResourcePath* icon = &raceNormalSprite;
     switch (race->raceMode) {
-        case RaceMode::NoTraffic: icon = &raceNoTrafficSprite; break;
-        case RaceMode::NoNitro: icon = &raceNoNitroSprite; break;
-        case RaceMode::NoCrash: icon = &raceNoCrashSprite; break;
-        case RaceMode::Elimination: icon = &raceEliminationSprite; break;
-        case RaceMode::Timed: icon = &raceTimedSprite; break;
-        default: break;
+        case RaceMode::NoTraffic:
+            icon = &raceNoTrafficSprite;
+            break;
+        case RaceMode::NoNitro:
+            icon = &raceNoNitroSprite;
+            break;
+        case RaceMode::NoCrash:
+            icon = &raceNoCrashSprite;
+            break;
+        case RaceMode::Elimination:
+            icon = &raceEliminationSprite;
+            break;
+        case RaceMode::Timed:
+            icon = &raceTimedSprite;
+            break;
+        default:
+            break;
     }
     engine::Image* iconImage = pointImage(point, "icon");
     if (race->raceMode != RaceMode::Boss) ScreenParts::setSprite(iconImage, icon->path);
@@ -153,7 +169,8 @@ void MapController::drawBossHeader(const RaceData& race, const Maps& map, engine
     }
     const std::string& avatar = boss->avatar.avatar;
     engine::Image* pointAvatar = pointImage(point, "mask/avatar");
-    for (engine::Image* photo : {pointAvatar, mapBossPhoto.get(), racesBossPhoto.get()}) ScreenParts::setSpriteNative(photo, avatar);
+    for (engine::Image* photo : {pointAvatar, mapBossPhoto.get(), racesBossPhoto.get()})
+        ScreenParts::setSpriteNative(photo, avatar);
     if (LevelData* level = levelFromType(currentMap)) {
         ScreenParts::setSprite(racesBossBg, level->mapBossBgSprite.path);
         ScreenParts::setSprite(onlineBg, level->mapBossBgSprite.path);
@@ -161,9 +178,12 @@ void MapController::drawBossHeader(const RaceData& race, const Maps& map, engine
     ScreenParts::setText(racesTitle,
                          engine::Localization::translate(MapRules::lowerName(enumName(map.levelType)) + "CrewName"));
     const int32_t n = raceCount(map);
-    const engine::Color tint = isBossSilhouette(avatar) && map.lastRaceId < n - 1 ? engine::Color::black() : engine::Color::white();
-    for (engine::Image* photo : {pointAvatar, mapBossPhoto.get(), racesBossPhoto.get()}) ScreenParts::setColor(photo, tint);
-    if (engine::Slider* bar = mapRacesProgress.get()) bar->setValueWithoutNotify(MapRules::racesProgressValue(map.lastRaceId, n));
+    const engine::Color tint =
+        isBossSilhouette(avatar) && map.lastRaceId < n - 1 ? engine::Color::black() : engine::Color::white();
+    for (engine::Image* photo : {pointAvatar, mapBossPhoto.get(), racesBossPhoto.get()})
+        ScreenParts::setColor(photo, tint);
+    if (engine::Slider* bar = mapRacesProgress.get())
+        bar->setValueWithoutNotify(MapRules::racesProgressValue(map.lastRaceId, n));
     ScreenParts::setText(racesProgress, MapRules::racesProgressLabel(map.lastRaceId, n));
 }
 
@@ -199,8 +219,10 @@ void MapController::buttonGoRaceList() {
         engine::Debug::LogWarning("MapController: " + map->name + " has no race point " + std::to_string(r));
         return;
     }
-    if (toggle->isOn()) buttonRaceClicked(point);
-    else toggle->setIsOn(true);
+    if (toggle->isOn())
+        buttonRaceClicked(point);
+    else
+        toggle->setIsOn(true);
     if (data->shouldDisplayTrainerForMap()) {
         data->setShouldDisplayFirstRaceFromMap(true);
         engine::Handle<engine::GameObject> kept(point);
@@ -233,13 +255,26 @@ void MapController::setCurrentRaceInfo() {
     ScreenParts::setText(distance, MapRules::distanceText(race->distance, data->speedUnitKMH()));
     const engine::ResourcePath* icon = &raceNormalSprite;
     switch (race->raceMode) {
-        case RaceMode::NoTraffic: icon = &raceNoTrafficSprite; break;
-        case RaceMode::NoNitro: icon = &raceNoNitroSprite; break;
-        case RaceMode::NoCrash: icon = &raceNoCrashSprite; break;
-        case RaceMode::Elimination: icon = &raceEliminationSprite; break;
-        case RaceMode::Timed: icon = &raceTimedSprite; break;
-        case RaceMode::Boss: icon = &raceBossSprite; break;
-        default: break;
+        case RaceMode::NoTraffic:
+            icon = &raceNoTrafficSprite;
+            break;
+        case RaceMode::NoNitro:
+            icon = &raceNoNitroSprite;
+            break;
+        case RaceMode::NoCrash:
+            icon = &raceNoCrashSprite;
+            break;
+        case RaceMode::Elimination:
+            icon = &raceEliminationSprite;
+            break;
+        case RaceMode::Timed:
+            icon = &raceTimedSprite;
+            break;
+        case RaceMode::Boss:
+            icon = &raceBossSprite;
+            break;
+        default:
+            break;
     }
     ScreenParts::setSprite(raceIcon, icon->path);
     if (race->raceMode == RaceMode::Elimination) {
@@ -247,7 +282,8 @@ void MapController::setCurrentRaceInfo() {
         ScreenParts::setText(distance, MapRules::general(static_cast<double>(race->time)) + " " +
                                            engine::Localization::translate("seconds"));
     }
-    ScreenParts::setText(raceMode, std::to_string(race->id + 1) + ". " + engine::Localization::translate("race_opt_" + mode));
+    ScreenParts::setText(raceMode,
+                         std::to_string(race->id + 1) + ". " + engine::Localization::translate("race_opt_" + mode));
     ScreenParts::setText(raceComment, engine::Localization::translate("race_comment_" + mode));
 
     const auto iconOn = [this](const char* childName, bool on) {
@@ -282,7 +318,8 @@ void MapController::setCurrentRaceInfo() {
     show(raceLocked, c > last);
     show(raceDone, c <= last && bonusDone);
     show(raceButton, c <= last && !bonusDone);
-    if (c <= last && !bonusDone) ScreenParts::setSprite(raceButtonBg, won ? buttonYellowSprite.path : buttonRedSprite.path);
+    if (c <= last && !bonusDone)
+        ScreenParts::setSprite(raceButtonBg, won ? buttonYellowSprite.path : buttonRedSprite.path);
 
     askRaceCoaches(*race, *map);
 }
@@ -335,15 +372,18 @@ void MapController::askRaceCoaches(const RaceData& race, const Maps& map) {
     const bool city = map.levelType == LevelType::City;
     if (c == n - 1) {
         if (last == c) {
-            if (!city) coach(MapShell::kCoachBoss, bossTarget, 100, false);
-            else if (data->shouldDisplayTrainerForFinalRace()) coach(MapShell::kCoachFinalRace, bossTarget, 100, false);
+            if (!city)
+                coach(MapShell::kCoachBoss, bossTarget, 100, false);
+            else if (data->shouldDisplayTrainerForFinalRace())
+                coach(MapShell::kCoachFinalRace, bossTarget, 100, false);
         } else if (last >= n && data->shouldDisplayTrainerForTheEnd() && city) {
             coach(MapShell::kCoachTheEnd, bossTarget, 100, false);
         }
     }
     if (map.levelType == LevelType::Village) {
         engine::GameObject* police = ScreenParts::child(iconsContainer.get(), "police");
-        if (data->shouldDisplayTrainerForPolice() && c == last && race.policeRate > 0) coach(MapShell::kCoachPolice, police, 60, false);
+        if (data->shouldDisplayTrainerForPolice() && c == last && race.policeRate > 0)
+            coach(MapShell::kCoachPolice, police, 60, false);
         if (data->shouldDisplayTrainerForUpgrade() && c == last && c == 2) {
             show(mapGarageUpgrade, true);
             engine::GameObject* garage = mapGarageButton.get();
@@ -351,12 +391,13 @@ void MapController::askRaceCoaches(const RaceData& race, const Maps& map) {
         }
     }
     if (data->shouldDisplayFirstRaceFromMap())
-        coach(MapShell::kCoachFirstRaceFromRaceSelect, raceButtonBg.get() ? raceButtonBg->gameObject() : nullptr, 100, true);
+        coach(MapShell::kCoachFirstRaceFromRaceSelect, raceButtonBg.get() ? raceButtonBg->gameObject() : nullptr, 100,
+              true);
 }
 
 void MapController::hideMenu(bool isRace) {
     hide();
-    MapShell::call(MapShell::hideTopBar, "hideTopBar");
+    MapShell::hideTopBar();
     LoadingController::display(isRace, false);
     MenuSoundController::stopMenuMusic();
 }
@@ -385,7 +426,7 @@ void MapController::gotoDailyRace() {
     RacingController* races = RacingController::instance();
     Maps* map = races ? races->currentMap() : nullptr;
     if (!map) return;
-    if (!MapShell::call(MapShell::canClaimDailyRace, "canClaimDailyRace")) {
+    if (!MapShell::canClaimDailyRace()) {
         engine::Debug::LogWarning("MapController: today's daily race is not open; it does not start");
         return;
     }
@@ -409,11 +450,20 @@ void MapController::gotoGame() {
     DataController* data = DataController::instance();
     data->setSelectedGameType(ApplicationData::currentGameType);
     switch (ApplicationData::currentGameType) {
-        case GameType::Missions: data->setShouldDisplayTrainerForFreeMode(false); break;
-        case GameType::Police: data->setShouldDisplayTrainerForPoliceMode(false); break;
-        case GameType::Customizable: MapShell::call(MapShell::displayCustomRace, "displayCustomRace"); return;
-        case GameType::Multiplayer: data->setShouldDisplayTrainerForOnlineMode(false); break;
-        default: break;
+        case GameType::Missions:
+            data->setShouldDisplayTrainerForFreeMode(false);
+            break;
+        case GameType::Police:
+            data->setShouldDisplayTrainerForPoliceMode(false);
+            break;
+        case GameType::Customizable:
+            MapShell::displayCustomRace();
+            return;
+        case GameType::Multiplayer:
+            data->setShouldDisplayTrainerForOnlineMode(false);
+            break;
+        default:
+            break;
     }
     hideMenu(false);
     ApplicationData::currentLaneType = LaneType::Oneway;

@@ -27,7 +27,9 @@ std::optional<int32_t> integerOf(const std::string& text) {
 
 AdVedioCallBack* videoReceiver(const char* offer) {
     AdVedioCallBack* receiver = AdVedioCallBack::GetinstanceCallBack();
-    if (!receiver) engine::Debug::LogWarning(std::string("MapController: no video receiver; the ") + offer + " video is not asked");
+    if (!receiver)
+        engine::Debug::LogWarning(std::string("MapController: no video receiver; the ") + offer +
+                                  " video is not asked");
     return receiver;
 }
 }  // namespace
@@ -63,7 +65,8 @@ void MapController::showGameSecondsAD() {
 }
 
 void MapController::godMod(bool watched) {
-    if (AdVedioCallBack* receiver = AdVedioCallBack::GetinstanceCallBack()) receiver->AdTrue.remove(this, &MapController::godMod);
+    if (AdVedioCallBack* receiver = AdVedioCallBack::GetinstanceCallBack())
+        receiver->AdTrue.remove(this, &MapController::godMod);
     if (!watched) return;
     setIsGodMod(1);
     gotoRace();

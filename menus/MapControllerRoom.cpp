@@ -8,6 +8,7 @@
 #include "menus/MapController.h"
 #include "menus/MapShell.h"
 #include "menus/MenuSound.h"
+#include "menus/PopupController.h"
 #include "menus/ScreenParts.h"
 #include "menus/ShownText.h"
 #include "online/MultiplayerConnection.h"
@@ -88,8 +89,10 @@ void MapController::buttonGoRoomList() {
         engine::Debug::LogWarning("MapController: " + std::string(enumName(currentMap)) + " has no room point 100");
         return;
     }
-    if (toggle->isOn()) buttonRoomClicked(point);
-    else toggle->setIsOn(true);
+    if (toggle->isOn())
+        buttonRoomClicked(point);
+    else
+        toggle->setIsOn(true);
 }
 
 void MapController::updateMultiPlayerRoom() {
@@ -113,7 +116,8 @@ void MapController::setCurrentRoomInfo() {
     ScreenParts::setText(roomTitle, "<color=" + colourTag(room->Color) + ">" + plainName(room->Name) + "</color>");
     ScreenParts::setText(roomOnline, std::to_string(room->Online));
     ScreenParts::setText(roomPrize, engine::Culture::groupedInt(room->Bet));
-    ScreenParts::setText(roomDistance, MapRules::roomDistanceText(room->TargetDistance, DataController::instance()->speedUnitKMH()));
+    ScreenParts::setText(roomDistance,
+                         MapRules::roomDistanceText(room->TargetDistance, DataController::instance()->speedUnitKMH()));
     RacingController* races = RacingController::instance();
     Maps* map = races ? races->currentMap() : nullptr;
     const bool locked = !map || map->lastRaceId < 0;
@@ -133,15 +137,10 @@ void MapController::buttonFindClicked() {
     // A match takes the bet as soon as it is found, so the stake must be there first.
     DataController* data = DataController::instance();
     if (data->coins() < room->Bet) {
-        engine::Debug::Log("MapController: " + std::to_string(data->coins()) + " coins are short of the room's bet of " +
-                           std::to_string(room->Bet) + "; no opponent is searched");
-        MapShell::call(MapShell::popupDisplay, "popupDisplay", engine::Localization::translate("warning"),
-                       engine::Localization::translate("notenoughcoinsforroom"));
-        MapShell::call(MapShell::popupAddButton, "popupAddButton", engine::Localization::translate("no"),
-                       std::function<void()>(), false);
-        MapShell::call(MapShell::popupAddButton, "popupAddButton", engine::Localization::translate("yes"),
-                       std::function<void()>([] { MapShell::call(MapShell::displayStore, "displayStore", MapShell::kStoreCoin); }),
-                       true);
+        engine::Debug::Log("MapController: " + std::to_string(data->coins()) +
+                           " coins are short of the room's bet of " + std::to_string(room->Bet) +
+                           "; no opponent is searched");
+        MapShell::askForCoins("notenoughcoinsforroom");
         return;
     }
     show(searchingGO, true);
@@ -158,7 +157,7 @@ void MapController::buttonCancelSearchClicked() {
 void MapController::cancelFindOpponent() { MultiplayerConnection::CancelFindRandomOpponent(); }
 
 void MapController::onMultiPlayerGameReady(std::shared_ptr<GameData>) {
-    MapShell::call(MapShell::hideStore, "hideStore", true);
+    MapShell::hideStore();
     show(searchingGO, false);
     startMultiPlayerGame();
 }
@@ -168,7 +167,7 @@ void MapController::startMultiPlayerGame() {
     ApplicationData::currentGameType = GameType::Multiplayer;
     DataController::instance()->setSelectedGameType(GameType::Multiplayer);
     hide();
-    MapShell::call(MapShell::hideTopBar, "hideTopBar");
+    MapShell::hideTopBar();
     LoadingController::display(true, true);
     invoke("loadSceneDelayed", kRaceStartDelay, [this] { loadSceneDelayed(); });
 }
@@ -176,10 +175,10 @@ void MapController::startMultiPlayerGame() {
 void MapController::onMultiPlayerGameNotFound() {
     show(roomGO, true);
     show(searchingGO, false);
-    MapShell::call(MapShell::popupDisplay, "popupDisplay", engine::Localization::translate("error"),
-                   engine::Localization::translate(MultiplayerConnection::kServerErrorTerm));
-    MapShell::call(MapShell::popupAddButton, "popupAddButton", engine::Localization::translate("ok"),
-                   std::function<void()>([this] { activateRoomGOAndDisableFlag(); }), true);
+    PopupController::display(engine::Localization::translate("error"),
+                             engine::Localization::translate(MultiplayerConnection::kServerErrorTerm));
+    PopupController::addButton(
+        engine::Localization::translate("ok"), [this] { activateRoomGOAndDisableFlag(); }, PopupButtonColor::YELLOW);
 }
 
 void MapController::onMultiPlayerSettingsReceived() { setCurrentRoomInfo(); }

@@ -27,8 +27,9 @@ void MapController::updateWeathers() {
     for (size_t k = 0; k < weathers.size(); ++k) {
         WeatherUI& entry = weathers[k];
         if (k >= level->weathers.size()) {
-            engine::Debug::LogWarning("MapController: " + std::string(enumName(currentMap)) + " has no time of day for entry " +
-                                      std::to_string(k) + " of the panel; the entry is left as it is");
+            engine::Debug::LogWarning("MapController: " + std::string(enumName(currentMap)) +
+                                      " has no time of day for entry " + std::to_string(k) +
+                                      " of the panel; the entry is left as it is");
             continue;
         }
         LevelWeatherData& m = level->weathers[k];
@@ -38,8 +39,8 @@ void MapController::updateWeathers() {
             if (engine::Image* image = entry.image.get()) image->material.reset();
             show(entry.lockGO, false);
             ScreenParts::setSprite(entry.icon, weatherScoreSprite.path);
-            ScreenParts::setText(entry.score, engine::Culture::groupedInt(data->getHighScore(currentMap, entry.type,
-                                                                                              data->selectedLaneType())));
+            ScreenParts::setText(entry.score, engine::Culture::groupedInt(data->getHighScore(
+                                                  currentMap, entry.type, data->selectedLaneType())));
         } else {
             if (engine::Image* image = entry.image.get()) image->material = desaturatedLevelMaterial;
             show(entry.lockGO, true);
@@ -103,11 +104,5 @@ void MapController::buttonBuyWeather() {
         playMenuSound(AudioType::UI_PURCHASE);
         return;
     }
-    MapShell::call(MapShell::popupDisplay, "popupDisplay", engine::Localization::translate("warning"),
-                   engine::Localization::translate("notenoughcoinsforitem"));
-    MapShell::call(MapShell::popupAddButton, "popupAddButton", engine::Localization::translate("no"),
-                   std::function<void()>(), false);
-    MapShell::call(MapShell::popupAddButton, "popupAddButton", engine::Localization::translate("yes"),
-                   std::function<void()>([] { MapShell::call(MapShell::displayStore, "displayStore", MapShell::kStoreCoin); }),
-                   true);
+    MapShell::askForCoins("notenoughcoinsforitem");
 }

@@ -33,8 +33,7 @@ void setLocked(engine::GameObject* button, bool open, const std::vector<std::str
                const std::string& lockLabelPath, int32_t lockLevel) {
     if (!button) return;
     if (engine::Button* b = button->GetComponent<engine::Button>()) b->interactable = open;
-    if (greyButton) MapShell::call(MapShell::setGrey, "setGrey", button, !open);
-    MapShell::call(MapShell::setChildrenGrey, "setChildrenGrey", button, greyChildren, !open);
+    MapShell::setGrey(button, greyChildren, !open, greyButton);
     if (!open)
         ScreenParts::setText(ScreenParts::childWidget<engine::Text>(button, lockLabelPath),
                              engine::Localization::translate("Level") + " " + std::to_string(lockLevel));
@@ -45,7 +44,7 @@ bool startModeRace(GameType type, engine::GameObject* button, const char* picker
     playMenuSound(AudioType::UI_CLICK);
     const std::optional<LevelType> level = mapOf(button, picker);
     if (!level) return false;
-    MapShell::call(MapShell::hideTopBar, "hideTopBar");
+    MapShell::hideTopBar();
     DailyRacesController::hide();
     MapShell::call(MapShell::hideActiveScreen, "hideActiveScreen");
     MapShell::call(MapShell::hideMainPanel, "hideMainPanel");

@@ -27,19 +27,24 @@ int32_t mapIdOf(LevelType map) {
     return 0;
 }
 
-LevelType mapOfId(int32_t mapId) {
-    return kMapOrder[static_cast<size_t>(std::clamp(mapId, 0, kMapCount - 1))];
-}
+LevelType mapOfId(int32_t mapId) { return kMapOrder[static_cast<size_t>(std::clamp(mapId, 0, kMapCount - 1))]; }
 
 int32_t UnlockLevels::forMap(LevelType map) const {
     switch (map) {
-        case LevelType::Village: return 0;
-        case LevelType::Desert: return dessertUnlockLevel;
-        case LevelType::Winter: return winterUnlockLevel;
-        case LevelType::City: return cityUnlockLevel;
-        case LevelType::Winter2: return winter2UnlockLevel;
-        case LevelType::City2: return city2UnlockLevel;
-        case LevelType::Desert2: return desert2UnlockLevel;
+        case LevelType::Village:
+            return 0;
+        case LevelType::Desert:
+            return dessertUnlockLevel;
+        case LevelType::Winter:
+            return winterUnlockLevel;
+        case LevelType::City:
+            return cityUnlockLevel;
+        case LevelType::Winter2:
+            return winter2UnlockLevel;
+        case LevelType::City2:
+            return city2UnlockLevel;
+        case LevelType::Desert2:
+            return desert2UnlockLevel;
     }
     return 0;
 }
@@ -106,7 +111,8 @@ std::string bonusLabel(int32_t bonusCoin, bool won, bool bonusDone) {
 
 std::string racesProgressLabel(int32_t lastRaceId, int32_t races) {
     if (lastRaceId < 1 || races <= 0) return "%0";
-    return "%" + std::to_string(static_cast<int32_t>(static_cast<float>(lastRaceId) / static_cast<float>(races) * 100.0f));
+    return "%" +
+           std::to_string(static_cast<int32_t>(static_cast<float>(lastRaceId) / static_cast<float>(races) * 100.0f));
 }
 
 float racesProgressValue(int32_t lastRaceId, int32_t races) {
@@ -120,9 +126,7 @@ std::string areaPercentLabel(int32_t lastRaceId, int32_t bonuses, int32_t races)
     return "%" + engine::Culture::fixed(share, 0);
 }
 
-int32_t roomIndexForMap(LevelType map) {
-    return static_cast<int32_t>(mapHasRoomPoints(map) ? map : LevelType::City);
-}
+int32_t roomIndexForMap(LevelType map) { return static_cast<int32_t>(mapHasRoomPoints(map) ? map : LevelType::City); }
 
 std::optional<int32_t> roomIndexForPoint(const std::string& pointName, LevelType map) {
     int32_t n = 0;

@@ -10,9 +10,11 @@ namespace engine {
 class GameObject;
 }
 
-// What the map screen, the mode pickers and the daily races popup ask of screens they do not
-// own. Each owner fills its entries in its awake and clears them in its onDestroy. An entry left
-// unset does nothing and answers false; its first use writes one line to the debug log.
+// How the map screen, the mode pickers and the daily races popup reach the rest of the menu
+// scene. The entries are filled by screens that are not in the scene yet: the screen switch
+// fills them in its awake and clears them in its onDestroy. An entry left unset does nothing;
+// its first use writes one line to the debug log. The functions below reach the popup, the top
+// bar, the store, the coach, the custom race panel and the daily-race streak.
 struct MapShell {
     // The menu states the map screen and the pickers switch between.
     static constexpr int32_t kPlayNowScreen = 0;
@@ -33,54 +35,44 @@ struct MapShell {
     static constexpr int32_t kCoachShowFirstRaceFromRaceSelect = 17;
     static constexpr int32_t kCoachFirstRaceFromRaceSelect = 18;
 
-    // The store's pages.
-    static constexpr int32_t kStoreCoin = 0;
-    static constexpr int32_t kStoreVip = 3;
-
-    // The menu shell: the modal popup (display, then one addButton per button, left to right,
-    // in the same frame), the top bar with its maps root, and the screen switch.
-    static inline std::function<void(const std::string& title, const std::string& message)> popupDisplay;
-    static inline std::function<void(const std::string& text, std::function<void()> action, bool yellow)>
-        popupAddButton;
-    static inline std::function<void()> hideTopBar;
-    static inline std::function<void()> displayMapsRoot;
-    static inline std::function<void()> hideMapsRoot;
+    // The screen switch (MenuController): the current menu state, showing and hiding the screen
+    // it names, and the main screen's panel of buttons.
     static inline std::function<void(int32_t state)> setMenuState;
     static inline std::function<void()> displayActiveScreen;
     static inline std::function<void()> hideActiveScreen;
-    // The main screen's panel of buttons.
     static inline std::function<void()> hideMainPanel;
-
-    // The store overlay on a page; hide with force true closes it even during a purchase.
-    static inline std::function<void(int32_t page)> displayStore;
-    static inline std::function<void(bool force)> hideStore;
-    // The coach: an occasion, an optional target, the spotlight radius, the side it stands on
-    // and the arrow's extra height.
-    static inline std::function<void(int32_t trainingType, engine::GameObject* target, float radius, bool right,
-                                     float arrowAnimateConstant)> displayCoach;
-    // The custom race panel.
-    static inline std::function<void()> displayCustomRace;
-    // Whether today's daily race of the streak is open; it also publishes the streak day to the
-    // race catalogue.
-    static inline std::function<bool()> canClaimDailyRace;
-    // Refreshes the online season panel of the map's room.
+    // The online season panel of the map's room (MultiPlayerController).
     static inline std::function<void()> refreshSeasonPanel;
-    // Greys the object out (grey true) or gives it its colours back; the children variant acts
-    // on the direct children with those names.
-    static inline std::function<void(engine::GameObject* obj, bool grey)> setGrey;
-    static inline std::function<void(engine::GameObject* root, const std::vector<std::string>& names, bool grey)>
-        setChildrenGrey;
 
-    // Runs the entry, or logs once that it is missing and answers the neutral value.
-    template <typename R, typename... P, typename... A>
-    static R call(const std::function<R(P...)>& hook, const char* name, A&&... args) {
-        if (hook) return hook(std::forward<A>(args)...);
-        missing(name);
-        if constexpr (!std::is_void_v<R>) return R{};
+    // Runs the entry, or logs once that it is missing.
+    template <typename... P, typename... A>
+    static void call(const std::function<void(P...)>& hook, const char* name, A&&... args) {
+        if (hook)
+            hook(std::forward<A>(args)...);
+        else
+            missing(name);
     }
 
-    // The popup with a title and a message term and one yellow "ok" button without action.
+    // The popup with a title term, a message and one yellow "ok" button without action.
     static void notice(const std::string& titleTerm, const std::string& message);
+    // The "warning" popup with the message term, a grey "no" and a yellow "yes" that opens the
+    // store on its coin page.
+    static void askForCoins(const std::string& messageTerm);
+    static void displayCoinStore();
+    static void displayVipStore();
+    static void hideStore();
+    static void hideTopBar();
+    static void displayMapsRoot();
+    static void hideMapsRoot();
+    static void displayCoach(int32_t trainingType, engine::GameObject* target, float radius, bool right,
+                             float arrowAnimateConstant = 0);
+    static void displayCustomRace();
+    // Whether today's daily race of the streak is open; asking also gives the race catalogue the
+    // streak day.
+    static bool canClaimDailyRace();
+    // Greys the object, and its direct children with those names, out or gives them their
+    // colours back.
+    static void setGrey(engine::GameObject* obj, const std::vector<std::string>& children, bool grey, bool objectToo);
 
     // A fresh process: every entry unset. Engine::reset calls it.
     static void reset();

@@ -5,6 +5,7 @@
 #include "menus/MapPicker.h"
 #include "menus/MapRules.h"
 #include "menus/MapShell.h"
+#include "menus/MenuScreens.h"
 #include "menus/MenuSound.h"
 #include "menus/ScreenParts.h"
 #include "platform/Culture.h"
@@ -26,7 +27,10 @@ const std::vector<std::string> kLockedChildren{"bottomBar/lock", "bottomBar/lock
 const std::vector<std::string> kGreyChildren{"titleBack", "bottomBar"};
 }  // namespace
 
-void PoliceController::resetStatics() { _instance.clear(); }
+void PoliceController::resetStatics() {
+    hooksOwner_ = nullptr;
+    _instance.clear();
+}
 
 void PoliceController::readFields(engine::FieldReader& r) {
     r.read("container", container);
@@ -36,6 +40,16 @@ void PoliceController::readFields(engine::FieldReader& r) {
 
 void PoliceController::awake() {
     _instance.set(this);
+    hooksOwner_ = this;
+    MenuScreens::police = {[] {
+                               if (PoliceController* picker = instance()) picker->display();
+                           },
+                           [] {
+                               if (PoliceController* picker = instance()) picker->hide();
+                           },
+                           [] {
+                               if (PoliceController* picker = instance()) picker->OnButtonBackClicked();
+                           }};
     for (const auto& handle : mapButtons) {
         engine::Button* button = handle.get();
         if (!button) continue;
@@ -55,6 +69,9 @@ void PoliceController::awake() {
 void PoliceController::onDestroy() {
     for (auto& undo : unbind_) undo();
     unbind_.clear();
+    if (hooksOwner_ != this) return;
+    hooksOwner_ = nullptr;
+    MenuScreens::police = {};
 }
 
 void PoliceController::start() {
@@ -76,7 +93,8 @@ void PoliceController::display() {
     DataController* data = DataController::instance();
     for (const auto& handle : mapButtons) {
         engine::Button* button = handle.get();
-        const std::optional<LevelType> map = button ? MapPicker::mapOf(button->gameObject(), "PoliceController") : std::nullopt;
+        const std::optional<LevelType> map =
+            button ? MapPicker::mapOf(button->gameObject(), "PoliceController") : std::nullopt;
         if (!map) continue;
         engine::GameObject* g = button->gameObject();
         ScreenParts::setText(ScreenParts::childWidget<engine::Text>(g, "bottomBar/distance"),
@@ -90,11 +108,12 @@ void PoliceController::display() {
         SetMenuButtonState(mapButtons[i].get(), level >= static_cast<float>(levels[i - 1]), levels[i - 1]);
     if (data->shouldDisplayTrainerForPoliceMode()) {
         data->setShouldDisplayTrainerForPoliceMode(false);
-        engine::Handle<engine::Button> first = mapButtons.empty() ? engine::Handle<engine::Button>() : mapButtons.front();
+        engine::Handle<engine::Button> first =
+            mapButtons.empty() ? engine::Handle<engine::Button>() : mapButtons.front();
         invoke("policeCoach", MapPicker::kCoachDelay, [first] {
             engine::Button* b = first.get();
-            MapShell::call(MapShell::displayCoach, "displayCoach", MapShell::kCoachFirstRaceFromMap,
-                           b ? b->gameObject() : nullptr, 100.0f, true, MapPicker::kCoachArrow);
+            MapShell::displayCoach(MapShell::kCoachFirstRaceFromMap, b ? b->gameObject() : nullptr, 100.0f, true,
+                                   MapPicker::kCoachArrow);
         });
     }
 }
@@ -117,8 +136,9 @@ void PoliceController::SetMenuButtonState(engine::Button* button, bool state, in
 }
 
 void PoliceController::OnButtonStartRace(engine::Button* button) {
-    MapPicker::startModeRace(GameType::Police, button ? button->gameObject() : nullptr, "PoliceController",
-                             [this](float delay) { invoke("loadSceneDelayed", delay, [this] { loadSceneDelayed(); }); });
+    MapPicker::startModeRace(
+        GameType::Police, button ? button->gameObject() : nullptr, "PoliceController",
+        [this](float delay) { invoke("loadSceneDelayed", delay, [this] { loadSceneDelayed(); }); });
 }
 
 void PoliceController::loadSceneDelayed() { engine::SceneManager::LoadScene("game"); }

@@ -42,5 +42,6 @@ public:
 private:
     bool gated_ = false;
     std::vector<std::function<void()>> unbind_;
+    static inline const PoliceController* hooksOwner_ = nullptr;
     static inline engine::InstanceSlot<PoliceController> _instance;
 };

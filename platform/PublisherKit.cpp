@@ -154,6 +154,8 @@ void PublisherKit::setFailure(const std::string& method, const std::string& mess
     kit().failures[method] = message;
 }
 
+void PublisherKit::clearFailure(const std::string& method) { kit().failures.erase(method); }
+
 void PublisherKit::reset() { kit() = KitState{}; }
 
 }  // namespace engine

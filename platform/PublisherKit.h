@@ -100,6 +100,7 @@ public:
     static void setAnswer(const std::string& method, const char* value) { setAnswer(method, std::string(value)); }
     // Calls of the method raise AndroidCallError with this message.
     static void setFailure(const std::string& method, const std::string& message);
+    static void clearFailure(const std::string& method);
 
     // Forgets calls, answers, failures and receiver names; also done by Engine::reset.
     static void reset();

@@ -242,9 +242,9 @@ private:
     void placeFinishLine();
     float levelLength() const;
     engine::Routine connectionLost();
+    engine::Routine displayMissionComplete();
     // The restart steps, from the pause panel or from the results screen.
     void restartRun(bool fromPause);
-    engine::Routine displayMissionComplete();
 
     static inline GameStatus gameStatus_ = GameStatus::INGAME;
     // A button let go while the race was not running; its release is applied when it runs again.

@@ -80,7 +80,7 @@ void ExtraLifeUIController::awake() {
 
 void ExtraLifeUIController::onDestroy() {
     bindButtons(false);
-    removeVideoHandlers();
+    videos_.dropAll();
     storeTicketPurchased.removeAll(this);
     if (hookOwner_ != this) return;
     hookOwner_ = nullptr;
@@ -109,7 +109,7 @@ void ExtraLifeUIController::onEnable() { storeTicketPurchased.add(this, &ExtraLi
 void ExtraLifeUIController::onDisable() {
     storeTicketPurchased.remove(this, &ExtraLifeUIController::ticketPurchased);
     // The receiver outlives the scene; a closed offer has nothing left to sell.
-    removeVideoHandlers();
+    videos_.dropAll();
 }
 
 void ExtraLifeUIController::display(bool skipRace) {
@@ -172,35 +172,25 @@ void ExtraLifeUIController::ticketPurchased() {
 }
 
 void ExtraLifeUIController::buttonContinueWithAdClicked() {
-    AdVedioCallBack* receiver = AdVedioCallBack::GetinstanceCallBack();
-    if (!receiver) {
+    if (!AdVedioCallBack::GetinstanceCallBack()) {
         engine::Debug::LogError("ExtraLifeUIController: no rewarded-video receiver; the offer stays open");
         return;
     }
-    // A second tap before the answer must not leave two handlers for one answer.
-    removeVideoHandlers();
-    if (isRace) {
-        receiver->setADid(kSkipVideo);
-        receiver->AdTrue.add(this, &ExtraLifeUIController::Skip);
-        OrvelSDK::newShowAd(kSkipVideo, -1);
-        OrvelSDK::commonLog("resurgence_video", "");
-    } else {
-        receiver->setADid(kSecondChanceVideo);
-        receiver->AdTrue.add(this, &ExtraLifeUIController::ContinueGame);
-        OrvelSDK::newShowAd(kSecondChanceVideo, -1);
-        OrvelSDK::commonLog("skip_game", "");
-    }
+    // The offer asked for stays the one paid, and a second tap before the answer asks nothing.
+    const bool skip = isRace;
+    const int32_t video = skip ? kSkipVideo : kSecondChanceVideo;
+    engine::Handle<ExtraLifeUIController> self(this);
+    if (!videos_.askVideo(video, [self, skip](bool watched) {
+            ExtraLifeUIController* offer = self.get();
+            if (!offer) return;
+            if (skip) offer->Skip(watched);
+            else offer->ContinueGame(watched);
+        }))
+        return;
+    OrvelSDK::commonLog(skip ? "resurgence_video" : "skip_game", "");
 }
 
-void ExtraLifeUIController::removeVideoHandlers() {
-    if (AdVedioCallBack* receiver = AdVedioCallBack::GetinstanceCallBack()) {
-        receiver->AdTrue.remove(this, &ExtraLifeUIController::Skip);
-        receiver->AdTrue.remove(this, &ExtraLifeUIController::ContinueGame);
-    }
-}
-
-bool ExtraLifeUIController::takeVideoAnswer(void (ExtraLifeUIController::*handler)(bool)) {
-    if (AdVedioCallBack* receiver = AdVedioCallBack::GetinstanceCallBack()) receiver->AdTrue.remove(this, handler);
+bool ExtraLifeUIController::offerStillOpen() const {
     if (enabled()) return true;
     // The run or race already ended; a reward now would act on a finished race.
     engine::Debug::LogWarning("ExtraLifeUIController: a video answer came after the offer closed and was ignored");
@@ -208,7 +198,7 @@ bool ExtraLifeUIController::takeVideoAnswer(void (ExtraLifeUIController::*handle
 }
 
 void ExtraLifeUIController::Skip(bool isTrue) {
-    if (!takeVideoAnswer(&ExtraLifeUIController::Skip) || !isTrue) return;
+    if (!offerStillOpen() || !isTrue) return;
     hide();
     // The race-end step as for a ticket skip, so the race stops and the HUD goes.
     if (GameController* race = GameController::instance()) race->displayRaceEnd(true);
@@ -216,7 +206,7 @@ void ExtraLifeUIController::Skip(bool isTrue) {
 }
 
 void ExtraLifeUIController::ContinueGame(bool isTrue) {
-    if (!takeVideoAnswer(&ExtraLifeUIController::ContinueGame) || !isTrue) return;
+    if (!offerStillOpen() || !isTrue) return;
     GameController::ticketContinueCount += 1;
     hide();
     if (GameController* race = GameController::instance()) race->test();

@@ -5,6 +5,7 @@
 #include "platform/Event.h"
 #include "platform/Object.h"
 #include "platform/Scene.h"
+#include "services/PendingRequests.h"
 
 namespace engine {
 class Animation;
@@ -72,11 +73,11 @@ public:
 
 private:
     void bindButtons(bool bind);
-    void removeVideoHandlers();
     // Whether a video answer still has an open offer to act on.
-    bool takeVideoAnswer(void (ExtraLifeUIController::*handler)(bool));
+    bool offerStillOpen() const;
 
     bool buttonsBound_ = false;
+    PendingRequests videos_{"ExtraLifeUIController", "the continue offer's"};
     static inline const ExtraLifeUIController* hookOwner_ = nullptr;
     static inline engine::InstanceSlot<ExtraLifeUIController> _instance;
 };

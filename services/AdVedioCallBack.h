@@ -23,8 +23,12 @@ public:
     void setADid(int32_t id) {
         adId_ = id;
         playADSucced_ = false;
+        ++requestSerial_;
     }
     bool playADSucced() const { return playADSucced_; }
+    // Counts the videos asked for, so a screen can tell that the answer now due is to a later
+    // request than its own, even one with the same AD id.
+    uint64_t requestSerial() const { return requestSerial_; }
 
     // The receiver, stored when it wakes; none before.
     static AdVedioCallBack* GetinstanceCallBack();
@@ -37,5 +41,6 @@ public:
 private:
     int32_t adId_ = 0;
     bool playADSucced_ = false;
+    uint64_t requestSerial_ = 0;
     static inline engine::Handle<AdVedioCallBack> _instance;
 };

@@ -43,14 +43,17 @@ void kitFailed(const std::string& operation, const engine::AndroidCallError& e) 
     engine::Debug::LogError("OrvelSDK: " + operation + " failed on the Android side: " + e.what());
 }
 
-void call(const std::string& line, const char* method, std::vector<AndroidArg> args = {}) {
+// Whether the call reached the kit.
+bool call(const std::string& line, const char* method, std::vector<AndroidArg> args = {}) {
     engine::Debug::LogError(line);
     AndroidClass* c = kitClass();
-    if (!c) return;
+    if (!c) return false;
     try {
         c->CallStatic(method, std::move(args));
+        return true;
     } catch (const engine::AndroidCallError& e) {
         kitFailed(method, e);
+        return false;
     }
 }
 
@@ -114,12 +117,12 @@ void OrvelSDK::initSdk() {
     }
 }
 
-void OrvelSDK::doCharge(const std::string& productId) {
-    call("doCharge()" + productId, "doChargeForString", {productId});
+bool OrvelSDK::doCharge(const std::string& productId) {
+    return call("doCharge()" + productId, "doChargeForString", {productId});
 }
 
-void OrvelSDK::newShowAd(int32_t position, int32_t level) {
-    call("showAd()" + std::to_string(position), "newShowAd", {position, level});
+bool OrvelSDK::newShowAd(int32_t position, int32_t level) {
+    return call("showAd()" + std::to_string(position), "newShowAd", {position, level});
 }
 
 void OrvelSDK::commonLog(const std::string& logName, const std::string& paramsa) {

@@ -25,8 +25,9 @@ public:
 
     // Gives the kit the activity and the names of the two receivers.
     static void initSdk();
-    static void doCharge(const std::string& productId);
-    static void newShowAd(int32_t position, int32_t level);
+    // True when the call reached the kit; the answer comes later, and only then.
+    static bool doCharge(const std::string& productId);
+    static bool newShowAd(int32_t position, int32_t level);
     static void commonLog(const std::string& logName, const std::string& paramsa);
 
     // Offered by the kit; nothing in the game calls them.

@@ -14,7 +14,6 @@
 #include "platform/Preferences.h"
 #include "platform/Random.h"
 #include "platform/Time.h"
-#include "services/AdVedioCallBack.h"
 #include "services/OrvelSDK.h"
 
 VANTORIA_REGISTER_COMPONENT(CardAnimator);
@@ -220,28 +219,16 @@ void AdboxPanle::Commonget() {
 }
 
 void AdboxPanle::allGetAD() {
-    AdVedioCallBack* receiver = AdVedioCallBack::GetinstanceCallBack();
-    if (!receiver) {
-        engine::Debug::LogError("AdboxPanle: there is no video receiver, so no video can be asked for");
+    engine::Handle<AdboxPanle> self(this);
+    // One request however often the button is tapped, so one video pays once.
+    if (!video_.askVideo(kVideoId, [self](bool watched) {
+            if (AdboxPanle* box = self.get()) box->ALLget(watched);
+        }))
         return;
-    }
-    receiver->setADid(kVideoId);
-    // One registration however often the button is tapped, so one video pays once.
-    receiver->AdTrue.remove(this, &AdboxPanle::ALLget);
-    receiver->AdTrue.add(this, &AdboxPanle::ALLget);
-    OrvelSDK::newShowAd(kVideoId, -1);
     OrvelSDK::commonLog("video_box_allget", "");
 }
 
 void AdboxPanle::ALLget(bool watched) {
-    AdVedioCallBack* receiver = AdVedioCallBack::GetinstanceCallBack();
-    stopListening();
-    // Another screen asked for its own video since: that answer is not this box's.
-    if (receiver && receiver->ADid() != kVideoId) {
-        engine::Debug::LogWarning("AdboxPanle: the answer is for video " + std::to_string(receiver->ADid()) +
-                                  ", not the box's; nothing is paid");
-        return;
-    }
     if (!watched) return;
     DataController* data = DataController::instance();
     data->addCoins(leftNum, CoinTransactionType::MISSIONCOMPLETE);
@@ -250,10 +237,7 @@ void AdboxPanle::ALLget(bool watched) {
     CloseBox();
 }
 
-void AdboxPanle::stopListening() {
-    if (AdVedioCallBack* receiver = AdVedioCallBack::GetinstanceCallBack())
-        receiver->AdTrue.remove(this, &AdboxPanle::ALLget);
-}
+void AdboxPanle::stopListening() { video_.dropAll(); }
 
 void adCar::readFields(engine::FieldReader& r) { r.read("btn", btn); }
 

@@ -9,6 +9,7 @@
 #include "platform/Object.h"
 #include "platform/Scene.h"
 #include "platform/UI.h"
+#include "services/PendingRequests.h"
 
 // The video reward box of the main menu: a box button that opens once every 5 minutes, and a
 // panel with two face-down cards. The left card's coins are free; a rewarded video (AD id 8)
@@ -126,6 +127,7 @@ private:
     void stopListening();
 
     bool bound_ = false;
+    PendingRequests video_{"AdboxPanle", "the box's"};
 };
 
 // On the free-bike button's host: shows the button while the offer bike is not owned.

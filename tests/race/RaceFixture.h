@@ -50,7 +50,7 @@ protected:
 
     // Loads the race scene as the map screen would; the countdown is left running. Without
     // traffic unless asked, so no vehicle comes into what a test measures.
-    // The race screens (HUD, mission bar, pause and police panels, standings, results, continue offer, loading, tutorial, popup) are left out unless asked, so the race core is
+    // The race screens (HUD, mission bar, pause and police panels, standings, results, continue offer, loading, popup, tutorial) are left out unless asked, so the race core is
     // measured alone: the hooks a test set for them stay its own.
     void startRace(GameType type, const std::string& model = "bike05", bool traffic = false, bool screens = false) {
         dc().setSelectedGameType(type);
@@ -74,8 +74,6 @@ protected:
         auto continueOffer = RaceHooks::displayContinueOffer;
         auto continueOpen = RaceHooks::isContinueOfferOpen;
         auto hideLoading = RaceHooks::hideLoading;
-        auto showPopup = RaceHooks::showPopup;
-        auto showConfirmPopup = RaceHooks::showConfirmPopup;
         auto missionStats = RaceHooks::showMissionStats;
         auto controlsTutorial = RaceHooks::displayControlsTutorial;
         auto highSpeedTip = RaceHooks::displayHighSpeedTip;
@@ -85,10 +83,12 @@ protected:
         auto closeTutorial = RaceHooks::closeActiveTutorial;
         auto tutorialStep = RaceHooks::tutorialStep;
         auto tutorialClicked = RaceHooks::tutorialButtonClicked;
+        auto showPopup = RaceHooks::showPopup;
+        auto showConfirmPopup = RaceHooks::showConfirmPopup;
         ASSERT_TRUE(engine::SceneManager::loadSceneNow("game"));
         if (!screens) {
-            for (const char* name : {"HUD", "MissionsBar", "PausePanel", "PolicePanel", "Standings", "GameOver",
-                                     "ExtraLife", "Loading", "TutorialLoader", "Popup"})
+            for (const char* name : {"HUD", "MissionsBar", "PausePanel", "PolicePanel", "Standings", "GameOver", "ExtraLife",
+                                     "Loading", "Popup", "TutorialLoader"})
                 if (engine::GameObject* g = engine::GameObject::Find(name)) engine::DestroyImmediate(g);
             RaceHooks::startTimer = startTimer;
             RaceHooks::displayPause = displayPause;
@@ -109,8 +109,6 @@ protected:
             RaceHooks::displayContinueOffer = continueOffer;
             RaceHooks::isContinueOfferOpen = continueOpen;
             RaceHooks::hideLoading = hideLoading;
-            RaceHooks::showPopup = showPopup;
-            RaceHooks::showConfirmPopup = showConfirmPopup;
             RaceHooks::showMissionStats = missionStats;
             RaceHooks::displayControlsTutorial = controlsTutorial;
             RaceHooks::displayHighSpeedTip = highSpeedTip;
@@ -120,6 +118,8 @@ protected:
             RaceHooks::closeActiveTutorial = closeTutorial;
             RaceHooks::tutorialStep = tutorialStep;
             RaceHooks::tutorialButtonClicked = tutorialClicked;
+            RaceHooks::showPopup = showPopup;
+            RaceHooks::showConfirmPopup = showConfirmPopup;
         }
         step();
         ASSERT_NE(GameController::instance(), nullptr);

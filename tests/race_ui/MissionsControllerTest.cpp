@@ -122,7 +122,7 @@ TEST_P(MissionsInfoTest, ThePanelDescribesTheSelectedPoint) {
     EXPECT_TRUE(ui().shown("container/info"));
     EXPECT_EQ(ui().text("container/info/title"), c.title);
     EXPECT_EQ(ui().text("container/info/description"), c.description);
-    EXPECT_EQ(ui().text("container/info/map"), "Village");
+    EXPECT_EQ(ui().text("container/info/map"), "Old Mill Village");
     EXPECT_EQ(ui().text("container/info/prize/value"), c.prize);
     EXPECT_EQ(ui().shown("container/info/race"), c.race);
     EXPECT_EQ(ui().shown("container/info/lock"), c.lock);
@@ -148,7 +148,7 @@ TEST_F(MissionsMapTest, TheGermanPanelUsesTheGermanTerms) {
     open(3);
     EXPECT_EQ(ui().text("container/info/title"), "Mission 3");
     EXPECT_EQ(ui().text("container/info/description"), "Fahre bei hohem Tempo knapp an 4 Autos vorbei");
-    EXPECT_EQ(ui().text("container/info/map"), "Dorf");
+    EXPECT_EQ(ui().text("container/info/map"), "Dorf an der alten Mühle");
 }
 
 TEST_F(MissionsMapTest, OpeningLandsOnTheCurrentMissionWithoutAnimation) {

@@ -3,15 +3,10 @@
 #include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "core/MenuSoundController.h"
-#include "menus/DailyRacesController.h"
-#include "menus/FreeRideController.h"
-#include "menus/GangsController.h"
 #include "menus/HighlightController.h"
-#include "menus/MapController.h"
 #include "menus/MapShell.h"
 #include "menus/MenuPanelHooks.h"
 #include "menus/MenuScreens.h"
-#include "menus/PoliceController.h"
 #include "menus/MenuSound.h"
 #include "menus/PopupController.h"
 #include "menus/RoadCameraController.h"
@@ -48,17 +43,12 @@ DataController& data() { return *DataController::instance(); }
 
 SharedMenusController* topBar() { return SharedMenusController::instance(); }
 
-// A screen of the scene, or none with a log line naming it.
-template <typename T>
-T* present(T* screen, const char* name) {
-    if (!screen) engine::Debug::LogWarning(std::string("MenuController: no ") + name + " in this scene");
+// The missions map lives with the race screens, below the menus, and is reached directly.
+MissionsController* missions() {
+    MissionsController* screen = MissionsController::instance();
+    if (!screen) engine::Debug::LogWarning("MenuController: no missions map in this scene");
     return screen;
 }
-MapController* map() { return present(MapController::instance(), "map screen"); }
-GangsController* gangs() { return present(GangsController::instance(), "gangs picker"); }
-FreeRideController* freeRide() { return present(FreeRideController::instance(), "free-ride picker"); }
-PoliceController* police() { return present(PoliceController::instance(), "police picker"); }
-MissionsController* missions() { return present(MissionsController::instance(), "missions map"); }
 
 RoadCameraController* road(const engine::Handle<RoadCameraController>& handle) {
     if (RoadCameraController* r = handle.get()) return r;
@@ -145,7 +135,7 @@ void MenuController::awake() {
 
 void MenuController::onDestroy() {
     bindButtons(false);
-    dropVideoRequest();
+    videos_.dropAll();
     if (hooksOwner_ != this) return;
     hooksOwner_ = nullptr;
     MapShell::setMenuState = nullptr;
@@ -183,7 +173,7 @@ void MenuController::fillHooks() {
     };
     MissionsMenuHooks::hideMenusForRace = [self] {
         if (SharedMenusController* bar = topBar()) bar->hide();
-        DailyRacesController::hide();
+        Screens::call(Screens::dailyRaces.hide, "daily races");
         if (MenuController* m = self.get()) {
             m->hideActiveScreen();
             setShown(m->containerGO, false);
@@ -253,7 +243,7 @@ void MenuController::start() {
     } else if (ApplicationData::shouldForwardToMap || ApplicationData::shouldForwardToRaces) {
         hideActiveScreen();
         menuState = MenuState::MODESELECT;
-        if (MapController* m = map()) m->display(ApplicationData::shouldForwardToRaces);
+        Screens::call(Screens::displayMap, "map screen", ApplicationData::shouldForwardToRaces);
         ApplicationData::shouldForwardToMap = false;
         ApplicationData::shouldForwardToRaces = false;
     } else if (ApplicationData::shouldForwardToMultiplayer) {
@@ -287,7 +277,7 @@ void MenuController::onDisable() {
     DataController::ticketsChanged.removeAll(this);
     Screens::storeOffersChanged.removeAll(this);
     // The video receiver outlives the scene; an answer must not reach a menu that is gone.
-    dropVideoRequest();
+    videos_.dropAll();
 }
 
 // ---- Screen switch
@@ -302,15 +292,15 @@ void MenuController::displayActiveScreen() {
             setShown(containerGO, false);
             return;
         case MenuState::MODESELECT:
-            if (MapController* m = map()) m->display(true);
+            Screens::call(Screens::displayMap, "map screen", true);
             setShown(containerGO, false);
             return;
         case MenuState::GANGS_MENU:
-            if (GangsController* g = gangs()) g->display();
+            Screens::call(Screens::gangs.display, "gangs picker");
             setShown(containerGO, true);
             return;
         case MenuState::FREERIDE_MENU:
-            if (FreeRideController* f = freeRide()) f->display();
+            Screens::call(Screens::freeRide.display, "free-ride picker");
             setShown(containerGO, true);
             return;
         case MenuState::ONLINE_RACES_MENU:
@@ -322,7 +312,7 @@ void MenuController::displayActiveScreen() {
             Screens::call(Screens::onlineLobby.display, "online lobby");
             return;
         case MenuState::POLICE_MODE_MENU:
-            if (PoliceController* p = police()) p->display();
+            Screens::call(Screens::police.display, "police picker");
             setShown(containerGO, true);
             return;
         case MenuState::MISSIONS_MENU:
@@ -343,13 +333,13 @@ void MenuController::hideActiveScreen() {
             Screens::call(Screens::hideGarage, "garage");
             return;
         case MenuState::MODESELECT:
-            if (MapController* m = map()) m->hide();
+            Screens::call(Screens::hideMap, "map screen");
             return;
         case MenuState::GANGS_MENU:
-            if (GangsController* g = gangs()) g->hide();
+            Screens::call(Screens::gangs.hide, "gangs picker");
             return;
         case MenuState::FREERIDE_MENU:
-            if (FreeRideController* f = freeRide()) f->hide();
+            Screens::call(Screens::freeRide.hide, "free-ride picker");
             return;
         case MenuState::ONLINE_RACES_MENU:
             Screens::call(Screens::onlineLobby.hide, "online lobby");
@@ -358,7 +348,7 @@ void MenuController::hideActiveScreen() {
             setShown(settingsButtonGO, true);
             return;
         case MenuState::POLICE_MODE_MENU:
-            if (PoliceController* p = police()) p->hide();
+            Screens::call(Screens::police.hide, "police picker");
             return;
         case MenuState::MISSIONS_MENU:
             if (MissionsController* m = missions()) m->hide();
@@ -433,7 +423,7 @@ engine::Routine MenuController::playNowAnimation(bool goToGarage) {
     setShown(roadCam, false);
     setShown(containerGO, false);
     if (goToGarage) Screens::call(Screens::displayGarage, "garage");
-    else if (MapController* m = map()) m->display(false);
+    else Screens::call(Screens::displayMap, "map screen", false);
     playNowAnimationEnumerator = {};
 }
 
@@ -475,13 +465,8 @@ void MenuController::buttonBackClicked() {
                                  BackOverlay{&Screens::playCenter, "game-service panel"},
                                  BackOverlay{&Screens::profileEditor, "profile editor"},
                                  BackOverlay{&Screens::customRace, "custom race"},
-                                 BackOverlay{nullptr, "daily races"},
+                                 BackOverlay{&Screens::dailyRaces, "daily races"},
                                  BackOverlay{&Screens::starterPack, "starter pack"}}) {
-        if (!o.overlay) {
-            if (!DailyRacesController::isOpen()) continue;
-            DailyRacesController::hide();
-            return closed();
-        }
         if (!Screens::isOpen(*o.overlay, o.name)) continue;
         Screens::call(o.overlay->hide, o.name);
         return closed();
@@ -510,19 +495,19 @@ void MenuController::buttonBackClicked() {
                 buttonGarageBackClicked();
             return;
         case MenuState::MODESELECT:
-            if (MapController* m = map()) m->buttonBackClicked();
+            Screens::call(Screens::mapBackClicked, "map screen");
             return;
         case MenuState::GANGS_MENU:
-            if (GangsController* g = gangs()) g->OnButtonBackClicked();
+            Screens::call(Screens::gangs.backClicked, "gangs picker");
             return;
         case MenuState::FREERIDE_MENU:
-            if (FreeRideController* f = freeRide()) f->OnButtonBackClicked();
+            Screens::call(Screens::freeRide.backClicked, "free-ride picker");
             return;
         case MenuState::ONLINE_RACES_MENU:
             Screens::call(Screens::onlineLobby.backClicked, "online lobby");
             return;
         case MenuState::POLICE_MODE_MENU:
-            if (PoliceController* p = police()) p->OnButtonBackClicked();
+            Screens::call(Screens::police.backClicked, "police picker");
             return;
         case MenuState::MISSIONS_MENU:
             if (MissionsController* m = missions()) m->OnButtonBackClicked();
@@ -607,7 +592,7 @@ void MenuController::OnButtonCustomRaceClicked() {
 
 void MenuController::OnButtonDailyRacesClicked() {
     playMenuSound(AudioType::UI_CLICK);
-    DailyRacesController::display();
+    Screens::call(Screens::dailyRaces.display, "daily races");
 }
 
 void MenuController::buttonSettingsClicked() {
@@ -634,7 +619,7 @@ void MenuController::buttonProfileClicked() {
     playMenuSound(AudioType::UI_CLICK);
     Screens::call(Screens::profileEditor.display, "profile editor");
     if (MultiplayerConnection::isSearching)
-        if (MapController* m = map()) m->buttonCancelSearchClicked();
+        Screens::call(Screens::mapCancelSearchClicked, "map screen's search");
 }
 
 void MenuController::displaySelectedCarModelInGarage(const std::string& model) {

@@ -30,8 +30,8 @@ void MenuScreens::reset() {
     storeOfferClicked = nullptr;
     displayFacebookPage = nullptr;
     storeOffersChanged.clear();
-    for (Overlay* o : {&promotion, &exitScreen, &settings, &playCenter, &profileEditor, &customRace, &starterPack,
-                       &caseWheel, &loginCalendar})
+    for (Overlay* o : {&promotion, &exitScreen, &settings, &playCenter, &profileEditor, &customRace, &dailyRaces,
+                       &starterPack, &caseWheel, &loginCalendar})
         *o = {};
     hasPromotion = nullptr;
     canClaimLoginBonus = nullptr;
@@ -50,7 +50,11 @@ void MenuScreens::reset() {
     displayCarModelInGarage = nullptr;
     isPhotoOpen = nullptr;
     photoCloseClicked = nullptr;
-    onlineLobby = {};
+    displayMap = nullptr;
+    hideMap = nullptr;
+    mapBackClicked = nullptr;
+    mapCancelSearchClicked = nullptr;
+    for (Screen* sc : {&gangs, &freeRide, &police, &onlineLobby}) *sc = {};
     cancelFindOpponent = nullptr;
     setMissionsButtonInteractable = nullptr;
     reported().clear();

@@ -25,9 +25,8 @@ struct EnumTraits<StoreTypes> {
 };
 
 // The screens of the menu scene that the menu shell, the top bar and the start-up queue open,
-// close or ask, but that live in layers above: the garage, the store and the reward popups
-// (economy), the online lobby (online_ui), and menu screens that fill their entries themselves
-// (exit screen, profile editor, game-service panel, spotlight, mode buttons, coach). Each
+// close or ask, but that live in other classes: the garage, the store and the reward popups
+// (economy), the online lobby (online_ui) and the menu screens built beside the shell. Each
 // screen fills its own entries in its awake and clears them in its onDestroy, only when it
 // filled them. An entry left unset does nothing and answers false or none; the first use of an
 // unset entry writes one line to the debug log.
@@ -63,6 +62,7 @@ struct MenuScreens {
     static inline Overlay playCenter;     // PlayCenterController, the game-service panel
     static inline Overlay profileEditor;  // ProfileEditorController
     static inline Overlay customRace;     // CustomizeUIController
+    static inline Overlay dailyRaces;     // DailyRacesController
     static inline Overlay starterPack;    // StarterPackController
     static inline Overlay caseWheel;      // MiniGameController
     static inline Overlay loginCalendar;  // DailyLoginBonusController; its hide runs the next start-up action
@@ -95,7 +95,17 @@ struct MenuScreens {
     static inline std::function<bool()> isPhotoOpen;
     static inline std::function<void()> photoCloseClicked;
 
-    // The online lobby (OnlineRacesController) and its opponent search.
+    // Map screen (MapController). display with gotoRaces opens at the race list.
+    static inline std::function<void(bool gotoRaces)> displayMap;
+    static inline std::function<void()> hideMap;
+    static inline std::function<void()> mapBackClicked;
+    static inline std::function<void()> mapCancelSearchClicked;
+
+    // Mode screens: the pickers (GangsController, FreeRideController, PoliceController) and the
+    // online lobby (OnlineRacesController) with its opponent search.
+    static inline Screen gangs;
+    static inline Screen freeRide;
+    static inline Screen police;
     static inline Screen onlineLobby;
     static inline std::function<void()> cancelFindOpponent;
 

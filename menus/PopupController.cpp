@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "core/GameColors.h"
-#include "menus/MapShell.h"
 #include "menus/MenuSound.h"
 #include "platform/Engine.h"
 #include "platform/Localization.h"
@@ -66,10 +65,6 @@ void PopupController::awake() {
             p->add(term("ok"), std::move(okAction), PopupButtonColor::YELLOW);
         }
     };
-    MapShell::popupDisplay = [](const std::string& title, const std::string& message) { display(title, message); };
-    MapShell::popupAddButton = [](const std::string& text, std::function<void()> action, bool yellow) {
-        addButton(text, std::move(action), yellow ? PopupButtonColor::YELLOW : PopupButtonColor::GRAY);
-    };
     RaceHooks::showConfirmPopup = [self](const std::string& titleTerm, const std::string& messageTerm,
                                          const std::string& cancelTerm, const std::string& confirmTerm,
                                          std::function<void()> confirmAction) {
@@ -90,8 +85,6 @@ void PopupController::onDestroy() {
     hooksOwner_ = nullptr;
     RaceHooks::showPopup = nullptr;
     RaceHooks::showConfirmPopup = nullptr;
-    MapShell::popupDisplay = nullptr;
-    MapShell::popupAddButton = nullptr;
 }
 
 PopupController* PopupController::kept(const char* operation) {

@@ -6,8 +6,6 @@
 #include "core/DataController.h"
 #include "core/GameColors.h"
 #include "core/RacingController.h"
-#include "menus/MapController.h"
-#include "menus/MapShell.h"
 #include "menus/MenuSound.h"
 #include "menus/ShownText.h"
 #include "online/MultiplayerConnection.h"
@@ -50,7 +48,6 @@ DataController& data() { return *DataController::instance(); }
 }  // namespace
 
 void SharedMenusController::resetStatics() {
-    hooksOwner_ = nullptr;
     coinChangeAnimationDuration = 1;
     ticketChangeAnimationDuration = 1;
     levelChangeAnimationDuration = 1;
@@ -86,28 +83,11 @@ void SharedMenusController::awake() {
     if (engine::Button* b = coinButton.get()) b->onClick.add(this, &SharedMenusController::buttonCoinClicked);
     if (engine::Button* b = ticketButton.get()) b->onClick.add(this, &SharedMenusController::buttonTicketClicked);
     if (engine::Button* b = vipButton.get()) b->onClick.add(this, &SharedMenusController::buttonVipLevelClicked);
-    // The map screen hides the bar for a race and switches its own root.
-    hooksOwner_ = this;
-    engine::Handle<SharedMenusController> self(this);
-    MapShell::hideTopBar = [self] {
-        if (SharedMenusController* bar = self.get()) bar->hide();
-    };
-    MapShell::displayMapsRoot = [self] {
-        if (SharedMenusController* bar = self.get()) bar->DisplayMaps();
-    };
-    MapShell::hideMapsRoot = [self] {
-        if (SharedMenusController* bar = self.get()) bar->HideMaps();
-    };
 }
 
 void SharedMenusController::onDestroy() {
     for (const auto* button : {&coinButton, &ticketButton, &vipButton})
         if (engine::Button* b = button->get()) b->onClick.removeAll(this);
-    if (hooksOwner_ != this) return;
-    hooksOwner_ = nullptr;
-    MapShell::hideTopBar = nullptr;
-    MapShell::displayMapsRoot = nullptr;
-    MapShell::hideMapsRoot = nullptr;
 }
 
 void SharedMenusController::start() {
@@ -277,8 +257,6 @@ void SharedMenusController::buttonVipLevelClicked() { openStore(StoreTypes::Vip)
 void SharedMenusController::openStore(StoreTypes page) {
     playMenuSound(AudioType::UI_CLICK);
     MenuScreens::call(MenuScreens::displayStore, "store", page);
-    if (MultiplayerConnection::isSearching) {
-        if (MapController* map = MapController::instance()) map->buttonCancelSearchClicked();
-        else engine::Debug::LogWarning("SharedMenusController: no map screen to end the search");
-    }
+    if (MultiplayerConnection::isSearching)
+        MenuScreens::call(MenuScreens::mapCancelSearchClicked, "map screen's search");
 }

@@ -96,6 +96,5 @@ private:
     engine::Routine levelCountUp();
     void openStore(StoreTypes page);
 
-    static inline const SharedMenusController* hooksOwner_ = nullptr;
     static inline engine::InstanceSlot<SharedMenusController> _instance;
 };

@@ -25,8 +25,8 @@
 #include "support/ScreenDriver.h"
 
 // The menu scene with the application object and the race catalogue that came along from the
-// boot scene. What the scene does not hold yet (the screen switch, the coach, the store, the
-// custom race panel, the daily-race streak) is recorded here.
+// boot scene. The screen switch and what the scene does not hold yet (the coach, the store, the
+// custom race panel, the daily-race streak) are recorded here.
 class MapFixture : public testsupport::EngineFixture {
 protected:
     struct Coach {
@@ -50,11 +50,12 @@ protected:
         ASSERT_NE(RacingController::instance(), nullptr);
         catalogueReady();
         engine::GameObject::create(AdVedioCallBack::kObjectName)->AddComponent<AdVedioCallBack>();
+        ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
+        // After the load, over what the scene's screen switch filled when it woke.
         MapShell::setMenuState = [this](int32_t state) { menuStates.push_back(state); };
         MapShell::displayActiveScreen = [this] { screensShown.push_back(menuStates.empty() ? -1 : menuStates.back()); };
         MapShell::hideActiveScreen = [this] { ++screensHidden; };
         MapShell::hideMainPanel = [this] { ++mainPanelHidden; };
-        ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
         MenuScreens::displayCoach = [this](int32_t type, engine::GameObject* target, float radius, bool right,
                                            float arrow) { coaches.push_back({type, target, radius, right, arrow}); };
         MenuScreens::displayStore = [this](StoreTypes page) { storePages.push_back(page); };

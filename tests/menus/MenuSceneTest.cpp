@@ -38,8 +38,6 @@ TEST_F(MenuSceneTest, TheMenuSceneHoldsEveryScreenAndFillsItsHooks) {
     EXPECT_TRUE(RaceHooks::showPopup);
     EXPECT_TRUE(RaceHooks::showConfirmPopup);
     // The shell's entries of the map screen, the pickers and the missions map.
-    EXPECT_TRUE(MapShell::popupDisplay && MapShell::popupAddButton);
-    EXPECT_TRUE(MapShell::hideTopBar && MapShell::displayMapsRoot && MapShell::hideMapsRoot);
     EXPECT_TRUE(MapShell::setMenuState && MapShell::displayActiveScreen && MapShell::hideActiveScreen);
     EXPECT_TRUE(MapShell::hideMainPanel);
     EXPECT_TRUE(MenuPanelHooks::isMainScreenCurrent && MenuPanelHooks::isGarageCurrent);

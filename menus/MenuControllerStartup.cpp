@@ -14,6 +14,7 @@
 #include "platform/Files.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
+#include "platform/Picture.h"
 #include "platform/UI.h"
 #include "services/Analytics.h"
 #include "services/OrvelSDK.h"
@@ -156,8 +157,12 @@ void MenuController::displayNextOfferIcon() {
         if (engine::GameObject* parent = label->gameObject()->parent()) parent->SetActive(false);
     const FreeOfferData* offer = storeOffer(FreeOfferType::APP);
     if (!offer) return;
-    if (!offer->appIcon.empty() && !engine::Application::acceptableURL(offer->appIcon)) {
-        engine::Debug::LogWarning("MenuController: the app offer's picture address is not https and was dropped");
+    if (!offer->appIcon.empty()) {
+        // The loader refuses an address that is not https, with its own log line.
+        engine::Handle<engine::RawImage> picture = gameOfferImageGO;
+        Utilities::loadImageWithCache(offer->appIcon, this, [picture](std::shared_ptr<const engine::Picture> loaded) {
+            if (engine::RawImage* widget = picture.get(); widget && loaded) widget->picture = std::move(loaded);
+        });
     }
     setShown(gameOfferIconGO, true);
 }

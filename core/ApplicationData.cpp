@@ -5,6 +5,7 @@
 
 #include "core/RacingController.h"
 #include "platform/Engine.h"
+#include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 
@@ -113,3 +114,7 @@ int32_t ApplicationData::GetFirstLaunchBuildVersionIntValue() {
 }
 
 void ApplicationData::userProfileChanged() { profileChanged.raise(); }
+
+std::string ApplicationData::term(const std::string& key) {
+    return translate ? translate(key) : engine::Localization::translate(key);
+}

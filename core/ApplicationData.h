@@ -84,9 +84,10 @@ public:
     static inline bool shouldForwardToStore = false;
     static inline bool shouldForwardToMap = false;
 
-    // Localisation term to text; the term itself until the localisation facility exists.
+    // A term in the current language through the localisation facility; a test may put its
+    // own translation in `translate`.
     static inline std::function<std::string(const std::string& term)> translate;
-    static std::string term(const std::string& key) { return translate ? translate(key) : key; }
+    static std::string term(const std::string& key);
 
     // The kept copy; when none is recorded, the one in the loaded scenes.
     static ApplicationData* instance();

@@ -4,7 +4,7 @@
 
 #include "core/ApplicationData.h"
 #include "core/Utilities.h"
-#include "menus/MenuPanelHooks.h"
+#include "menus/MenuController.h"
 #include "menus/MenuScreens.h"
 #include "menus/ShownText.h"
 #include "platform/Camera.h"
@@ -91,7 +91,8 @@ void BillboardController::updateTexture() {
 }
 
 void BillboardController::tapped() {
-    if (!MenuPanelHooks::garageCurrent() || MenuScreens::call(MenuScreens::isStoreOpen, "store")) return;
+    if (MenuController::menuState != MenuState::CARSELECT || MenuScreens::call(MenuScreens::isStoreOpen, "store"))
+        return;
     engine::Camera* camera = engine::Camera::main();
     if (!camera) return;
     // Read to a thousandth of a degree, so a camera set to exactly an edge is on it.

@@ -96,8 +96,8 @@ void DailyRacesController::gotoDailyRace() {
     OrvelSDK::commonLog("competition_button", "");
     MapShell::hideTopBar();
     hide();
-    MapShell::call(MapShell::hideActiveScreen, "hideActiveScreen");
-    MapShell::call(MapShell::hideMainPanel, "hideMainPanel");
+    MapShell::hideActiveScreen();
+    MapShell::hideMainPanel();
     // The versus screen shows the current race, so the daily race is made current before it.
     races->currentRacingType = RacingType::DailyRacing;
     LoadingController::display(true, false);

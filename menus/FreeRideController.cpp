@@ -5,6 +5,7 @@
 #include "menus/MapPicker.h"
 #include "menus/MapRules.h"
 #include "menus/MapShell.h"
+#include "menus/MenuController.h"
 #include "menus/MenuScreens.h"
 #include "menus/MenuSound.h"
 #include "menus/ScreenParts.h"
@@ -87,7 +88,7 @@ bool FreeRideController::isOpen() {
 }
 
 void FreeRideController::display() {
-    MapShell::call(MapShell::setMenuState, "setMenuState", MapShell::kFreeRideMenu);
+    MapShell::setMenuState(MenuState::FREERIDE_MENU);
     ScreenParts::show(container, true);
     DataController* data = DataController::instance();
     for (const auto& handle : mapButtons) {
@@ -120,8 +121,8 @@ void FreeRideController::hide() { ScreenParts::show(container, false); }
 void FreeRideController::OnButtonBackClicked() {
     playMenuSound(AudioType::UI_BACK);
     hide();
-    MapShell::call(MapShell::setMenuState, "setMenuState", MapShell::kPlayNowScreen);
-    MapShell::call(MapShell::displayActiveScreen, "displayActiveScreen");
+    MapShell::setMenuState(MenuState::PLAYNOWSCREEN);
+    MapShell::displayActiveScreen();
 }
 
 void FreeRideController::SetMenuButtonState(engine::Button* button, bool state, int32_t lockLevel) {

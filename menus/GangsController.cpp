@@ -9,6 +9,7 @@
 #include "menus/MapPicker.h"
 #include "menus/MapRules.h"
 #include "menus/MapShell.h"
+#include "menus/MenuController.h"
 #include "menus/MenuScreens.h"
 #include "menus/MenuSound.h"
 #include "menus/ScreenParts.h"
@@ -94,7 +95,7 @@ bool GangsController::isOpen() {
 }
 
 void GangsController::display() {
-    MapShell::call(MapShell::setMenuState, "setMenuState", MapShell::kGangsMenu);
+    MapShell::setMenuState(MenuState::GANGS_MENU);
     ScreenParts::show(container, true);
     ScreenParts::show(mask, true);
     for (const auto& handle : mapButtons) {
@@ -169,8 +170,8 @@ void GangsController::hide() { ScreenParts::show(container, false); }
 void GangsController::OnButtonBackClicked() {
     playMenuSound(AudioType::UI_BACK);
     hide();
-    MapShell::call(MapShell::setMenuState, "setMenuState", MapShell::kPlayNowScreen);
-    MapShell::call(MapShell::displayActiveScreen, "displayActiveScreen");
+    MapShell::setMenuState(MenuState::PLAYNOWSCREEN);
+    MapShell::displayActiveScreen();
 }
 
 void GangsController::OnButtonMapClicked(engine::Button* button) {
@@ -181,10 +182,10 @@ void GangsController::OnButtonMapClicked(engine::Button* button) {
     ApplicationData::currentLevelType = *map;
     DataController::instance()->setSelectedLevel(*map);
     hide();
-    MapShell::call(MapShell::setMenuState, "setMenuState", MapShell::kModeSelect);
+    MapShell::setMenuState(MenuState::MODESELECT);
     if (MapController* screen = MapController::instance()) screen->setCurrentMapId(*map);
     isGangSelected = true;
-    MapShell::call(MapShell::displayActiveScreen, "displayActiveScreen");
+    MapShell::displayActiveScreen();
     ScreenParts::show(mask, true);
 }
 

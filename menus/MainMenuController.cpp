@@ -5,7 +5,7 @@
 #include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "core/GetChild.h"
-#include "menus/MenuPanelHooks.h"
+#include "menus/MenuController.h"
 #include "menus/MenuScreens.h"
 #include "menus/PopupController.h"
 #include "platform/Camera.h"
@@ -164,7 +164,7 @@ void MainMenuController::layOut() {
 }
 
 void MainMenuController::startCoach() {
-    if (!MenuPanelHooks::mainScreenCurrent()) return;
+    if (MenuController::menuState != MenuState::PLAYNOWSCREEN) return;
     DataController& data = *DataController::instance();
     const float level = data.level();
     auto coach = [](int32_t occasion, engine::GameObject* target) {

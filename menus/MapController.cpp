@@ -7,6 +7,7 @@
 #include "core/RacingController.h"
 #include "menus/GangsController.h"
 #include "menus/MapShell.h"
+#include "menus/MenuController.h"
 #include "menus/MenuScreens.h"
 #include "menus/MenuSound.h"
 #include "menus/ScreenParts.h"
@@ -316,7 +317,7 @@ void MapController::display(bool gotoRaces) {
         data->setShouldDisplayTrainerForMap(false);
         data->setShouldDisplayFirstRaceFromMap(false);
     }
-    MapShell::call(MapShell::setMenuState, "setMenuState", MapShell::kModeSelect);
+    MapShell::setMenuState(MenuState::MODESELECT);
     show(containerGO, true);
     if (!isInit) Init();
 
@@ -441,8 +442,8 @@ void MapController::buttonMapClicked(engine::Toggle* button) {
 void MapController::buttonBackClicked() {
     playMenuSound(AudioType::UI_BACK);
     hide();
-    MapShell::call(MapShell::setMenuState, "setMenuState", MapShell::kGangsMenu);
-    MapShell::call(MapShell::displayActiveScreen, "displayActiveScreen");
+    MapShell::setMenuState(MenuState::GANGS_MENU);
+    MapShell::displayActiveScreen();
 }
 
 void MapController::scrollToRaceList() {

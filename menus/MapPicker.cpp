@@ -46,8 +46,8 @@ bool startModeRace(GameType type, engine::GameObject* button, const char* picker
     if (!level) return false;
     MapShell::hideTopBar();
     DailyRacesController::hide();
-    MapShell::call(MapShell::hideActiveScreen, "hideActiveScreen");
-    MapShell::call(MapShell::hideMainPanel, "hideMainPanel");
+    MapShell::hideActiveScreen();
+    MapShell::hideMainPanel();
     LoadingController::display(false, false);
     MenuSoundController::stopMenuMusic();
 

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "menus/MenuController.h"
 #include "menus/MenuScreens.h"
 #include "menus/PopupController.h"
 #include "menus/SharedMenusController.h"
@@ -26,6 +27,21 @@ std::string term(const std::string& key) { return engine::Localization::translat
 
 void MapShell::missing(const char* name) {
     if (reported().insert(name).second) engine::Debug::Log(std::string("MapShell: no ") + name + " in this scene");
+}
+
+void MapShell::setMenuState(MenuState state) { MenuController::menuState = state; }
+
+void MapShell::displayActiveScreen() {
+    if (MenuController* menu = MenuController::instance()) menu->displayActiveScreen();
+}
+
+void MapShell::hideActiveScreen() {
+    if (MenuController* menu = MenuController::instance()) menu->hideActiveScreen();
+}
+
+void MapShell::hideMainPanel() {
+    if (MenuController* menu = MenuController::instance())
+        if (engine::GameObject* panel = menu->containerGO.get()) panel->SetActive(false);
 }
 
 void MapShell::notice(const std::string& titleTerm, const std::string& message) {
@@ -78,10 +94,6 @@ void MapShell::setGrey(engine::GameObject* obj, const std::vector<std::string>& 
 }
 
 void MapShell::reset() {
-    setMenuState = nullptr;
-    displayActiveScreen = nullptr;
-    hideActiveScreen = nullptr;
-    hideMainPanel = nullptr;
     refreshSeasonPanel = nullptr;
     reported().clear();
 }

@@ -10,19 +10,14 @@ namespace engine {
 class GameObject;
 }
 
-// How the map screen, the mode pickers and the daily races popup reach the rest of the menu
-// scene. The entries are filled by screens that are not in the scene yet: the screen switch
-// fills them in its awake and clears them in its onDestroy. An entry left unset does nothing;
-// its first use writes one line to the debug log. The functions below reach the popup, the top
-// bar, the store, the coach, the custom race panel and the daily-race streak.
-struct MapShell {
-    // The menu states the map screen and the pickers switch between.
-    static constexpr int32_t kPlayNowScreen = 0;
-    static constexpr int32_t kModeSelect = 2;
-    static constexpr int32_t kGangsMenu = 6;
-    static constexpr int32_t kFreeRideMenu = 7;
-    static constexpr int32_t kPoliceModeMenu = 9;
+enum class MenuState : int32_t;
 
+// How the map screen, the mode pickers and the daily races popup reach the rest of the menu
+// scene: the screen switch, the popup, the top bar, the store, the coach, the custom race panel
+// and the daily-race streak. The one entry is filled by a screen not in the scene yet, in its
+// awake, and cleared in its onDestroy; left unset it does nothing, and its first use writes one
+// line to the debug log.
+struct MapShell {
     // The coach's occasions these screens ask for.
     static constexpr int32_t kCoachMap = 1;
     static constexpr int32_t kCoachPolice = 7;
@@ -35,12 +30,6 @@ struct MapShell {
     static constexpr int32_t kCoachShowFirstRaceFromRaceSelect = 17;
     static constexpr int32_t kCoachFirstRaceFromRaceSelect = 18;
 
-    // The screen switch (MenuController): the current menu state, showing and hiding the screen
-    // it names, and the main screen's panel of buttons.
-    static inline std::function<void(int32_t state)> setMenuState;
-    static inline std::function<void()> displayActiveScreen;
-    static inline std::function<void()> hideActiveScreen;
-    static inline std::function<void()> hideMainPanel;
     // The online season panel of the map's room (MultiPlayerController).
     static inline std::function<void()> refreshSeasonPanel;
 
@@ -52,6 +41,13 @@ struct MapShell {
         else
             missing(name);
     }
+
+    // The screen switch: the current menu state, showing and hiding the screen it names, and the
+    // main screen's panel of buttons.
+    static void setMenuState(MenuState state);
+    static void displayActiveScreen();
+    static void hideActiveScreen();
+    static void hideMainPanel();
 
     // The popup with a title term, a message and one yellow "ok" button without action.
     static void notice(const std::string& titleTerm, const std::string& message);

@@ -4,8 +4,6 @@
 #include "core/DataController.h"
 #include "core/MenuSoundController.h"
 #include "menus/HighlightController.h"
-#include "menus/MapShell.h"
-#include "menus/MenuPanelHooks.h"
 #include "menus/MenuScreens.h"
 #include "menus/MenuSound.h"
 #include "menus/PopupController.h"
@@ -138,35 +136,14 @@ void MenuController::onDestroy() {
     videos_.dropAll();
     if (hooksOwner_ != this) return;
     hooksOwner_ = nullptr;
-    MapShell::setMenuState = nullptr;
-    MapShell::displayActiveScreen = nullptr;
-    MapShell::hideActiveScreen = nullptr;
-    MapShell::hideMainPanel = nullptr;
-    MenuPanelHooks::isMainScreenCurrent = nullptr;
-    MenuPanelHooks::isGarageCurrent = nullptr;
     MissionsMenuHooks::showMainScreen = nullptr;
     MissionsMenuHooks::hideMenusForRace = nullptr;
 }
 
-// The screen switch as the map screen, the pickers and the missions map reach it.
+// The screen switch as the missions map, below the menus, reaches it.
 void MenuController::fillHooks() {
     hooksOwner_ = this;
     engine::Handle<MenuController> self(this);
-    MapShell::setMenuState = [](int32_t state) {
-        if (std::optional<MenuState> s = enumFromInt<MenuState>(state)) menuState = *s;
-        else engine::Debug::LogWarning("MenuController: no menu state " + std::to_string(state) + "; it stays");
-    };
-    MapShell::displayActiveScreen = [self] {
-        if (MenuController* m = self.get()) m->displayActiveScreen();
-    };
-    MapShell::hideActiveScreen = [self] {
-        if (MenuController* m = self.get()) m->hideActiveScreen();
-    };
-    MapShell::hideMainPanel = [self] {
-        if (MenuController* m = self.get()) setShown(m->containerGO, false);
-    };
-    MenuPanelHooks::isMainScreenCurrent = [] { return menuState == MenuState::PLAYNOWSCREEN; };
-    MenuPanelHooks::isGarageCurrent = [] { return menuState == MenuState::CARSELECT; };
     MissionsMenuHooks::showMainScreen = [self] {
         menuState = MenuState::PLAYNOWSCREEN;
         if (MenuController* m = self.get()) m->displayActiveScreen();

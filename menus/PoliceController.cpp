@@ -5,6 +5,7 @@
 #include "menus/MapPicker.h"
 #include "menus/MapRules.h"
 #include "menus/MapShell.h"
+#include "menus/MenuController.h"
 #include "menus/MenuScreens.h"
 #include "menus/MenuSound.h"
 #include "menus/ScreenParts.h"
@@ -88,7 +89,7 @@ bool PoliceController::isOpen() {
 }
 
 void PoliceController::display() {
-    MapShell::call(MapShell::setMenuState, "setMenuState", MapShell::kPoliceModeMenu);
+    MapShell::setMenuState(MenuState::POLICE_MODE_MENU);
     ScreenParts::show(container, true);
     DataController* data = DataController::instance();
     for (const auto& handle : mapButtons) {
@@ -123,8 +124,8 @@ void PoliceController::hide() { ScreenParts::show(container, false); }
 void PoliceController::OnButtonBackClicked() {
     playMenuSound(AudioType::UI_BACK);
     hide();
-    MapShell::call(MapShell::setMenuState, "setMenuState", MapShell::kPlayNowScreen);
-    MapShell::call(MapShell::displayActiveScreen, "displayActiveScreen");
+    MapShell::setMenuState(MenuState::PLAYNOWSCREEN);
+    MapShell::displayActiveScreen();
 }
 
 void PoliceController::SetMenuButtonState(engine::Button* button, bool state, int32_t lockLevel) {

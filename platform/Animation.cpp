@@ -27,7 +27,15 @@ void AnimationClip::fieldsRead(FieldCheck& check) {
     std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
 }
 
-void Animation::readFields(FieldReader& r) { r.read("clips", clips); }
+void Animation::readFields(FieldReader& r) {
+    r.read("clips", clips);
+    if (r.read("playOnStart", playOnStart) && !playOnStart.empty() && !GetClip(playOnStart))
+        r.fail("playOnStart", "no clip is named '" + playOnStart + "'");
+}
+
+void Animation::start() {
+    if (!playOnStart.empty() && !playing_) Play(playOnStart);
+}
 
 const AnimationClip* Animation::GetClip(const std::string& clipName) const {
     for (const auto& c : clips)

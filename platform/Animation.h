@@ -47,6 +47,8 @@ struct AnimationClip {
 class Animation : public Component {
 public:
     std::vector<AnimationClip> clips;
+    // A clip started when the component first starts, unless one is already playing; none when empty.
+    std::string playOnStart;
 
     // From the start; false (with a log line) when the object has no clip of that name.
     bool Play(const std::string& clipName);
@@ -58,6 +60,7 @@ public:
     const AnimationClip* GetClip(const std::string& clipName) const;
 
     void readFields(FieldReader& r) override;
+    void start() override;
     void update() override;
     void onDisable() override { Stop(); }
 

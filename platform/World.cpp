@@ -199,6 +199,7 @@ void World::runLateUpdates() {
 }
 
 void World::destroyNow(GameObject* obj) {
+    forgetQueued(obj);
     markDestroyed(obj);
     runDestroyCallbacks(obj);
     if (obj->parent_) {
@@ -209,6 +210,19 @@ void World::destroyNow(GameObject* obj) {
         takeRoot(obj).reset();
     }
     componentsDirty = true;
+}
+
+void World::forgetQueued(GameObject* obj) {
+    if (destroyQueue.empty() && componentDestroyQueue.empty()) return;
+    // A Destroy of this object, of a component on it or of anything below it is still queued for
+    // the end of the frame; that object is freed now, so the queue must not keep it.
+    auto within = [obj](const GameObject* o) {
+        for (; o; o = o->parent_)
+            if (o == obj) return true;
+        return false;
+    };
+    std::erase_if(destroyQueue, within);
+    std::erase_if(componentDestroyQueue, [&within](const Component* c) { return within(c->gameObject_); });
 }
 
 void World::flushDestroyed() {
@@ -236,13 +250,16 @@ void World::flushDestroyed() {
         }
         auto objs = std::move(destroyQueue);
         destroyQueue.clear();
-        // A child queued with its parent goes with the parent; find the top-most ones still attached.
+        // A child queued with its parent goes with the parent; find the top-most ones still attached
+        // before freeing any, since freeing a parent frees the children queued after it.
+        std::vector<GameObject*> topMost;
         for (GameObject* o : objs) {
             bool underQueued = false;
             for (GameObject* p = o->parent_; p; p = p->parent_)
                 if (std::find(objs.begin(), objs.end(), p) != objs.end()) { underQueued = true; break; }
-            if (!underQueued) destroyNow(o);
+            if (!underQueued) topMost.push_back(o);
         }
+        for (GameObject* o : topMost) destroyNow(o);
     }
     if (componentsDirty) {
         std::erase_if(components, [](const Handle<Component>& h) { return !h.get(); });

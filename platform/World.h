@@ -82,6 +82,8 @@ public:
     void runLateUpdates();
     void flushDestroyed();
     void destroyNow(GameObject* obj);
+    // Drops what the end-of-frame queues hold of an object about to be freed and of everything below it.
+    void forgetQueued(GameObject* obj);
     void unloadActiveScene();
     void clearAll();
 

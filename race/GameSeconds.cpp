@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Camera.h"
+#include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Time.h"
@@ -10,6 +11,33 @@
 
 VANTORIA_REGISTER_COMPONENT(GameSeconds);
 VANTORIA_REGISTER_COMPONENT(GameFlareController);
+
+namespace {
+// Every vehicle's flares face the main camera, and finding it walks the whole scene, so the one
+// found is kept while it stays the main camera; a scene without one is searched once a frame.
+struct ViewingCamera {
+    engine::Handle<engine::Camera> camera;
+    int64_t missedAt = -1;
+};
+ViewingCamera& viewing() {
+    static ViewingCamera v;
+    return v;
+}
+const bool kResetHooked = [] {
+    engine::Engine::beforeReset().add([] { viewing() = ViewingCamera{}; });
+    return true;
+}();
+
+engine::Camera* viewingCamera() {
+    ViewingCamera& v = viewing();
+    if (engine::Camera* c = v.camera.get(); c && c->isActiveAndEnabled() && c->gameObject()->tag == "MainCamera") return c;
+    const int64_t frame = engine::Time::frameCount();
+    if (v.missedAt == frame) return nullptr;
+    v.camera.reset(engine::Camera::main());
+    if (!v.camera) v.missedAt = frame;
+    return v.camera.get();
+}
+}  // namespace
 
 void GameSeconds::readFields(engine::FieldReader& r) {
     r.read("godModBtn", godModBtn);
@@ -63,6 +91,15 @@ void GameFlareController::readFields(engine::FieldReader& r) {
     r.read("flareTemplate", flareTemplate);
 }
 
+void GameFlareController::awake() {
+    onMessage("prepare", [this](const std::string&) { prepare(); });
+    onMessage("toggle", [this](const std::string& text) {
+        if (text == "1" || text == "true") toggle(true);
+        else if (text == "0" || text == "false") toggle(false);
+        else engine::Debug::LogWarning("'" + gameObject()->name + "' cannot switch its flares to '" + text + "'; expected 1 or 0");
+    });
+}
+
 void GameFlareController::prepare() {
     if (flareTemplate.empty()) {
         engine::Debug::LogWarning("'" + gameObject()->name + "' has no flare template; its lights get no flares");
@@ -89,7 +126,7 @@ void GameFlareController::toggle(bool isOn) {
 
 void GameFlareController::update() {
     if (!_isOn) return;
-    engine::Camera* cam = engine::Camera::main();
+    engine::Camera* cam = viewingCamera();
     if (!cam) return;
     const engine::Transform& view = cam->transform();
     const engine::Vector3 angles = view.eulerAngles();

@@ -53,6 +53,7 @@ struct GameStopFlare {
 };
 
 // Glow sprites on a vehicle's lights that face the camera and switch on and off together.
+// Scene data drives it: a clip event "prepare" makes the flares, "toggle" with 1 or 0 switches them.
 class GameFlareController final : public engine::Component {
 public:
     std::vector<GameStopFlare> flares;
@@ -64,6 +65,7 @@ public:
     bool isOn() const { return _isOn; }
 
     void readFields(engine::FieldReader& r) override;
+    void awake() override;
     void update() override;
 
 private:

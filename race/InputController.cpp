@@ -78,6 +78,12 @@ void InputController::awake() {
     controlMode = data->controlMode();
     accelerationMode = data->accelerationMode();
     sensitivity = data->sensitivity();
+    bindPedals();
+}
+
+void InputController::onDestroy() {
+    for (auto& undo : unbindPedals_) undo();
+    unbindPedals_.clear();
 }
 
 void InputController::onEnable() {
@@ -120,6 +126,27 @@ void InputController::chooseControls() {
     }
     showNitroButton(true);
     showFrontLiftButton(true);
+}
+
+void InputController::bindPedals() {
+    auto bind = [this](const std::string& path, void (InputController::*down)(), void (InputController::*up)()) {
+        engine::GameObject* pedal = resolve(gameObject(), path);
+        engine::PressArea* area = pedal ? pedal->GetComponent<engine::PressArea>() : nullptr;
+        if (!area) return;
+        engine::Handle<engine::PressArea> kept(area);
+        auto pressed = area->onPointerDown.add([this, down] { (this->*down)(); });
+        auto lifted = area->onPointerUp.add([this, up] { (this->*up)(); });
+        unbindPedals_.push_back([kept, pressed, lifted] {
+            if (engine::PressArea* a = kept.get()) {
+                a->onPointerDown.remove(pressed);
+                a->onPointerUp.remove(lifted);
+            }
+        });
+    };
+    for (const ControlModeMapping& m : controlModeMappings) {
+        bind(m.gasSprite, &InputController::gasPressed, &InputController::gasReleased);
+        bind(m.brakeSprite, &InputController::brakePressed, &InputController::brakeReleased);
+    }
 }
 
 void InputController::controlOrAccelerationChanged() {

@@ -82,6 +82,7 @@ public:
     void start() override;
     void update() override;
     void onDisable() override;
+    void onDestroy() override;
 
     void gasPressed();
     void gasReleased();
@@ -124,6 +125,10 @@ private:
     void tintBrake(float alpha);
     engine::Routine hideExitConfirmation();
 
+    // A finger on a scheme's gas or brake pedal (a press area) works the throttle or the brake.
+    void bindPedals();
+
     engine::RoutineHandle exitConfirmationRoutine_;
+    std::vector<std::function<void()>> unbindPedals_;
     static inline engine::InstanceSlot<InputController> _instance;
 };

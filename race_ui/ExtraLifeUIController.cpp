@@ -23,10 +23,6 @@ const bool kResetHooked = [] {
     return true;
 }();
 
-std::string term(const std::string& key) {
-    return ApplicationData::translate ? ApplicationData::translate(key) : key;
-}
-
 void setShown(const engine::Handle<engine::GameObject>& target, bool shown) {
     if (engine::GameObject* g = target.get()) g->SetActive(shown);
 }
@@ -116,7 +112,7 @@ void ExtraLifeUIController::display(bool skipRace) {
     setShown(skipWithAdButton, true);
     setShown(skipWithTicketButton, false);
     isRace = skipRace;
-    if (engine::Text* label = messageLabel.get()) label->text = term(skipRace ? "skipraceconfirm" : "secondchance");
+    if (engine::Text* label = messageLabel.get()) label->text = ApplicationData::term(skipRace ? "skipraceconfirm" : "secondchance");
     setEnabled(true);
     timerDuration = kOpenSeconds;
     timerLeft = kOpenSeconds;

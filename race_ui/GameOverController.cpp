@@ -36,10 +36,6 @@ constexpr engine::Color kGameOverColor{186.0f / 255.0f, 186.0f / 255.0f, 186.0f 
 constexpr engine::Color kMissionWonColor{0.0f, 1.0f, 0.0f, 1.0f};
 constexpr engine::Color kMissionFailedColor{1.0f, 0.0f, 0.0f, 1.0f};
 
-std::string term(const std::string& key) {
-    return ApplicationData::translate ? ApplicationData::translate(key) : key;
-}
-
 void setShown(const engine::Handle<engine::GameObject>& g, bool shown) {
     if (engine::GameObject* o = g.get()) o->SetActive(shown);
 }
@@ -271,7 +267,7 @@ void GameOverController::displayGameOverScreen(bool missionCompleted) {
     prepareValues();
 
     if (engine::Text* line = nextMissionTitle.get()) line->gameObject()->SetActive(false);
-    setText(title, term("gameover"));
+    setText(title, ApplicationData::term("gameover"));
     if (engine::Text* t = title.get()) t->color = kGameOverColor;
     setText(totalCoinsLabel, coinText(static_cast<float>(totalCoins)));
 
@@ -345,12 +341,12 @@ void GameOverController::showMissionTitle() {
         setShown(upgradeCarGO, false);
         Mission* won = prizeMission();
         const std::string id = current && won ? std::to_string(won->id) : "100";
-        setText(title, replaceAll(term("missionCompleted"), "(.)", id));
+        setText(title, replaceAll(ApplicationData::term("missionCompleted"), "(.)", id));
         if (engine::Text* t = title.get()) t->color = kMissionWonColor;
         if (current) {
             if (engine::Text* line = nextMissionTitle.get()) {
                 line->gameObject()->SetActive(true);
-                line->text = term("next") + " " + term("mission") + " : " + current->title;
+                line->text = ApplicationData::term("next") + " " + ApplicationData::term("mission") + " : " + current->title;
             }
         }
         Kestrona::Analytics::Analytics::LogEvent("missionCompleted", {{"mission", id}});
@@ -359,7 +355,7 @@ void GameOverController::showMissionTitle() {
         setShown(restartButton, true);
         setShown(upgradeCarGO, true);
         const std::string id = current ? std::to_string(current->id) : "100";
-        setText(title, replaceAll(term("missionFailed"), "(.)", id));
+        setText(title, replaceAll(ApplicationData::term("missionFailed"), "(.)", id));
         if (engine::Text* t = title.get()) t->color = kMissionFailedColor;
         Kestrona::Analytics::Analytics::LogEvent("missionFailed", {{"mission", id}});
     }
@@ -377,7 +373,7 @@ void GameOverController::prepareValues() {
         engine::Culture::groupedInt(static_cast<int64_t>(engine::roundHalfEven(GameController::getFinalScore())));
     switch (type) {
         case GameType::Racing: {
-            setText(scorePointsLabel, term("REWAED"));
+            setText(scorePointsLabel, ApplicationData::term("REWAED"));
             if (!RacingUIController::isWin || !race) break;
             const bool newest = race->racingType == RacingType::DailyRacing || (rc && race->id == rc->lastPlayedRaceID);
             if (newest) {
@@ -393,7 +389,7 @@ void GameOverController::prepareValues() {
             break;
         }
         case GameType::Multiplayer:
-            setText(scorePointsLabel, term("race_prize"));
+            setText(scorePointsLabel, ApplicationData::term("race_prize"));
             if (onlineRaceWon && onlineRaceWon()) {
                 scoreCoins = onlineRoomBet ? onlineRoomBet() : 0;
                 earnedXP = GameController::getFinalXP();
@@ -421,7 +417,7 @@ void GameOverController::prepareValues() {
 
     const float g = gainMultiplier();
 
-    const std::string seconds = " " + term("seconds");
+    const std::string seconds = " " + ApplicationData::term("seconds");
     setText(distancePointsLabel, engine::Culture::fixed(GameController::getFinalDistance(), 1) + " KM");
     setText(nearpassPointsLabel, std::to_string(GameController::getFinalNearPass()));
     setText(highspeedPointsLabel, GameController::getFinalHighSpeed() + seconds);
@@ -546,7 +542,7 @@ void GameOverController::CloseWatchAndMultiply() {
 
 void GameOverController::updateCustomModePrice() {
     const std::optional<std::string> price = DataController::instance()->getPriceOf(kCustomModeSku);
-    setText(buyPriceLabel, price && !price->empty() ? term("buy") + " " + *price : term("buy"));
+    setText(buyPriceLabel, price && !price->empty() ? ApplicationData::term("buy") + " " + *price : ApplicationData::term("buy"));
 }
 
 void GameOverController::customModePurchased() {

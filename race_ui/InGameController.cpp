@@ -27,10 +27,6 @@ const bool kResetHooked = [] {
     return true;
 }();
 
-std::string translated(const std::string& term) {
-    return ApplicationData::translate ? ApplicationData::translate(term) : term;
-}
-
 std::string ceilText(float value) { return std::to_string(engine::Mathf::CeilToInt(value)); }
 
 void setText(const engine::Handle<engine::Text>& label, const std::string& text) {
@@ -216,7 +212,7 @@ void InGameController::refresh() {
 }
 
 std::string InGameController::durationText(float seconds) const {
-    return engine::Culture::fixed(seconds, 1) + " " + translated("seconds");
+    return engine::Culture::fixed(seconds, 1) + " " + ApplicationData::term("seconds");
 }
 
 void InGameController::setBadge(bool show, bool& flag, const engine::Handle<engine::RectTransform>& group,

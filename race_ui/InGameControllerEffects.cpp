@@ -23,10 +23,6 @@ constexpr float kNearPassRise = 60;
 constexpr float kGlassHoldSeconds = 1;
 constexpr float kGlassFadeSeconds = 2;
 
-std::string translated(const std::string& term) {
-    return ApplicationData::translate ? ApplicationData::translate(term) : term;
-}
-
 double realNow() { return engine::Time::unscaledTimeDouble(); }
 
 // The race camera's view; without one, the setting it would follow.
@@ -84,7 +80,7 @@ engine::Routine InGameController::startScreenTimer() {
     co_await timerPhases(hold, fade, false);
     setTimerText("1");
     co_await timerPhases(hold, fade, false);
-    setTimerText(translated("go"));
+    setTimerText(ApplicationData::term("go"));
     screenTimerEnded.raise();
     co_await timerPhases(hold, fade, false);
 

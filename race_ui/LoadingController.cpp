@@ -24,10 +24,6 @@ const bool kResetHooked = [] {
     return true;
 }();
 
-std::string term(const std::string& key) {
-    return ApplicationData::translate ? ApplicationData::translate(key) : key;
-}
-
 std::string lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -139,8 +135,8 @@ void LoadingController::setRacers(bool isOnlineMode) {
     } else {
         const std::string mode = lower(std::string(enumName(race->raceMode)));
         setText(prize, engine::Culture::groupedInt(race->prizeCoin));
-        setText(title, term("race_opt_" + mode));
-        setText(comment, term("race_comment_" + mode));
+        setText(title, ApplicationData::term("race_opt_" + mode));
+        setText(comment, ApplicationData::term("race_comment_" + mode));
     }
     setShown(vsContainer, race && !race->racers.empty());
 
@@ -151,7 +147,7 @@ void LoadingController::setRacers(bool isOnlineMode) {
         setText(player.name, self->avatar.name);
         setSprite(player.flag, self->avatar.flag);
     }
-    setText(player.level, term("Level") + " " + std::to_string(DataController::instance()->playerLevel()));
+    setText(player.level, ApplicationData::term("Level") + " " + std::to_string(DataController::instance()->playerLevel()));
     setSprite(player.stars, star.path);
     setText(player.pr, std::to_string(playerBike.CarPR));
 
@@ -197,7 +193,7 @@ void LoadingController::setRacers(bool isOnlineMode) {
     const ApplicationData* app = ApplicationData::instance();
     const CountryData* country = app ? app->getCountryFromCode(rival->Country) : nullptr;
     setSprite(opponent.flag, country ? country->flag : std::string());
-    setText(opponent.level, term("Level") + " " + std::to_string(rival->Level));
+    setText(opponent.level, ApplicationData::term("Level") + " " + std::to_string(rival->Level));
     setSprite(opponent.stars, star.path);
     if (rival->CarData) {
         MultiplayerConnection::OpponentCarPicture = snapshotOf(*rival->CarData);

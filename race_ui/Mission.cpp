@@ -65,7 +65,7 @@ void Mission::ParseRules(const std::string& text) {
 
 void Mission::TranslateTitle() {
     const std::string term = "mission" + std::to_string(toInt(type));
-    std::string text = ApplicationData::translate ? ApplicationData::translate(term) : std::string();
+    std::string text = ApplicationData::term(term);
     // A look-up that answers the term itself has no text for it either.
     if (text.empty() || text == term) text = fallbackTitle_;
     for (const auto& [ruleType, target] : rules.GetRulesArray())

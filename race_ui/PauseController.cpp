@@ -24,10 +24,6 @@ const bool kResetHooked = [] {
     return true;
 }();
 
-std::string translated(const std::string& term) {
-    return ApplicationData::translate ? ApplicationData::translate(term) : term;
-}
-
 // "N0" of a score: nearest whole number, halves to even, in groups of three.
 std::string groupedScore(float score) {
     double whole = engine::roundHalfEven(static_cast<double>(score));
@@ -112,7 +108,7 @@ void PauseController::display() {
     isOpen = true;
     if (engine::GameObject* row = wrongLaneRowGO.get()) row->SetActive(ApplicationData::currentLaneType == LaneType::Twoway);
 
-    const std::string seconds = " " + translated("seconds");
+    const std::string seconds = " " + ApplicationData::term("seconds");
     setText(scorePointsLabel, groupedScore(GameController::getFinalScore()));
     setText(distancePointsLabel, engine::Culture::fixed(GameController::getFinalDistance(), 1) + " KM");
     setText(nearpassPointsLabel, std::to_string(GameController::getFinalNearPass()));

@@ -35,10 +35,6 @@ constexpr float kMarkerRange = 0.15f;  // km ahead of the player that still gets
 constexpr float kEliminationBarRange = 0.5f;
 constexpr const char* kRowParts[] = {"name", "position", "left_bg", "right_bg"};
 
-std::string term(const std::string& key) {
-    return ApplicationData::translate ? ApplicationData::translate(key) : key;
-}
-
 std::string lower(std::string_view name) {
     std::string out(name);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -206,7 +202,7 @@ void RacingUIController::setUp() {
     createRacerRecords();
 
     setText(titleLabel.get(),
-            std::to_string(currentRace.id + 1) + ". " + term("race_opt_" + lower(enumName(currentRace.raceMode))));
+            std::to_string(currentRace.id + 1) + ". " + ApplicationData::term("race_opt_" + lower(enumName(currentRace.raceMode))));
     setShown(listItem, false);
     setShown(racerCursor, false);
     setShown(progressPoint, false);
@@ -295,7 +291,7 @@ AIController* RacingUIController::findRacerBike(RacerLabels label) const {
 }
 
 void RacingUIController::setBonusComment() {
-    std::string text = term("race_bonus_" + lower(enumName(currentRace.bonusType)));
+    std::string text = ApplicationData::term("race_bonus_" + lower(enumName(currentRace.bonusType)));
     const std::string limit = engine::Culture::number(currentRace.bonusTime);
     for (size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + limit.size()))
         text.replace(at, 2, limit);
@@ -538,7 +534,7 @@ void RacingUIController::eliminateLastRacer() {
     last->eliminated = last->raceEnded = true;
     if (auto* p = last->progressPoint.get()) p->gameObject()->SetActive(false);
     setShown(last->listCross, true);
-    showMessage(last->name + " " + term("eliminated"), 1.0f);
+    showMessage(last->name + " " + ApplicationData::term("eliminated"), 1.0f);
     tintRow(*last, GameColors::raceEliminatedColor);
     if (last->id != 0) {
         if (AIController* ai = last->aiController.get()) ai->isActive = false;
@@ -651,7 +647,7 @@ void RacingUIController::fillCard(engine::GameObject* card, const RacerCursor& r
     setSprite(image("info/stars"), player ? starSprite.path : (data ? data->stars.path : std::string()));
     setSprite(image("info/flag"), data ? data->avatar.flag : std::string());
     if (player) {
-        setText(text("info/level"), term("Level") + " " + std::to_string(DataController::instance()->playerLevel()));
+        setText(text("info/level"), ApplicationData::term("Level") + " " + std::to_string(DataController::instance()->playerLevel()));
         setSprite(image("car"), ApplicationData::playerCarPhoto);
         CarController* car = carController.get();
         CarData* record = car ? car->carData() : ApplicationData::getCarWithModel(ApplicationData::playerCar);

@@ -4,7 +4,7 @@
 #include "core/ApplicationData.h"
 #include "core/Utilities.h"
 #include "menus/BillboardController.h"
-#include "menus/MenuPanelHooks.h"
+#include "menus/MenuController.h"
 #include "menus/MenuScreens.h"
 #include "platform/Camera.h"
 #include "platform/Files.h"
@@ -28,7 +28,7 @@ protected:
         engine::GameObject* cam = engine::GameObject::create("GarageCamera");
         cam->tag = "MainCamera";
         camera = cam->AddComponent<engine::Camera>();
-        MenuPanelHooks::isGarageCurrent = [this] { return garage; };
+        MenuController::menuState = MenuState::CARSELECT;
         MenuScreens::isStoreOpen = [this] { return store; };
     }
     void TearDown() override {
@@ -58,7 +58,6 @@ protected:
     ApplicationData* app = nullptr;
     engine::Camera* camera = nullptr;
     BillboardController* board = nullptr;
-    bool garage = true;
     bool store = false;
 };
 
@@ -135,7 +134,7 @@ TEST_P(BillboardTapTest, ATapOpensTheLinkOnlyInTheGarageFacingTheBillboardWithTh
     const TapCase c = GetParam();
     app->syncedData.exitApps = {{keptPicture("/big.png", 4), "", 0, "Dune Hopper", "https://apps.example/dune"}};
     place();
-    garage = c.garage;
+    MenuController::menuState = c.garage ? MenuState::CARSELECT : MenuState::MODESELECT;
     store = c.store;
     facing(c.facing);
     tap();
@@ -153,14 +152,13 @@ INSTANTIATE_TEST_SUITE_P(Taps, BillboardTapTest,
                                            TapCase{"StoreOpen", true, true, 180, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(BillboardTest, AnUnsetMenuShellMeansTheBillboardIsNotTappable) {
+TEST_F(BillboardTest, WithoutAStoreInTheSceneATapInTheGarageOpensTheLink) {
     app->syncedData.exitApps = {{keptPicture("/big.png", 4), "", 0, "Dune Hopper", "https://apps.example/dune"}};
     place();
-    MenuPanelHooks::reset();
     MenuScreens::reset();
     facing(180);
     tap();
-    EXPECT_TRUE(engine::Application::openedURLs().empty());
+    EXPECT_EQ(engine::Application::openedURLs(), std::vector<std::string>{"https://apps.example/dune"});
 }
 
 }  // namespace

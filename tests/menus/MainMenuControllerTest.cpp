@@ -4,7 +4,7 @@
 #include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "menus/MainMenuController.h"
-#include "menus/MenuPanelHooks.h"
+#include "menus/MenuController.h"
 #include "menus/MenuScreens.h"
 #include "menus/PopupController.h"
 #include "platform/Device.h"
@@ -36,10 +36,10 @@ protected:
             EXPECT_FLOAT_EQ(arrow, 0);
             coached.push_back({occasion, target ? target->name : ""});
         };
-        MenuPanelHooks::isMainScreenCurrent = [this] { return mainScreen; };
     }
 
     void open(float level, const std::string& firstVersion = "1.4.11") {
+        MenuController::menuState = mainScreen ? MenuState::PLAYNOWSCREEN : MenuState::CARSELECT;
         engine::PlayerPrefs::store().setString("firstlaunch_check_version", firstVersion);
         DataController::instance()->setLevel(level);
         GameObject* root = engine::Instantiate("UI/Menu/ModeButtons");
@@ -197,7 +197,7 @@ TEST_F(MainMenuTest, TheCoachNeverStartsOnAnotherScreen) {
     mainScreen = false;
     open(20);
     EXPECT_TRUE(coached.empty());
-    MenuPanelHooks::reset();
+    MenuController::menuState = MenuState::MODESELECT;
     menu->gameObject()->SetActive(false);
     menu->gameObject()->SetActive(true);
     EXPECT_TRUE(coached.empty());

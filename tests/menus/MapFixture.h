@@ -9,6 +9,7 @@
 #include "core/RacingController.h"
 #include "menus/MapController.h"
 #include "menus/MapShell.h"
+#include "menus/MenuController.h"
 #include "menus/MenuScreens.h"
 #include "menus/PopupController.h"
 #include "online/MultiplayerConnection.h"
@@ -25,8 +26,8 @@
 #include "support/ScreenDriver.h"
 
 // The menu scene with the application object and the race catalogue that came along from the
-// boot scene. The screen switch and what the scene does not hold yet (the coach, the store, the
-// custom race panel, the daily-race streak) are recorded here.
+// boot scene, for a player with a name and a bike. What the scene does not hold yet (the coach,
+// the store, the custom race panel, the daily-race streak) is recorded here.
 class MapFixture : public testsupport::EngineFixture {
 protected:
     struct Coach {
@@ -45,17 +46,13 @@ protected:
         prefs().setInt("launchCount", 3);
         engine::Instantiate("Data/ApplicationController");
         dc().setLastSelectedCarModel("bike01");
+        dc().setPlayerName("Rider 4242");
         prepare();
         engine::Instantiate("Data/RacingController");
         ASSERT_NE(RacingController::instance(), nullptr);
         catalogueReady();
         engine::GameObject::create(AdVedioCallBack::kObjectName)->AddComponent<AdVedioCallBack>();
         ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
-        // After the load, over what the scene's screen switch filled when it woke.
-        MapShell::setMenuState = [this](int32_t state) { menuStates.push_back(state); };
-        MapShell::displayActiveScreen = [this] { screensShown.push_back(menuStates.empty() ? -1 : menuStates.back()); };
-        MapShell::hideActiveScreen = [this] { ++screensHidden; };
-        MapShell::hideMainPanel = [this] { ++mainPanelHidden; };
         MenuScreens::displayCoach = [this](int32_t type, engine::GameObject* target, float radius, bool right,
                                            float arrow) { coaches.push_back({type, target, radius, right, arrow}); };
         MenuScreens::displayStore = [this](StoreTypes page) { storePages.push_back(page); };
@@ -83,6 +80,11 @@ protected:
     static testsupport::ScreenDriver ui() { return testsupport::ScreenDriver::find("Map/container"); }
     static testsupport::ScreenDriver popup() { return testsupport::ScreenDriver::find("Popup/container"); }
     static std::string shownScene() { return engine::SceneManager::activeSceneName(); }
+    static MenuState menuState() { return MenuController::menuState; }
+    static bool mainScreenShown() {
+        MenuController* menu = MenuController::instance();
+        return menu && menu->containerGO && menu->containerGO->activeSelf();
+    }
 
     // Stored progress of a map as the results screen leaves it.
     static void progress(LevelType type, int32_t lastRaceId) { dc().setCurrentRaceIdForLevel(type, lastRaceId); }
@@ -115,10 +117,6 @@ protected:
 
     std::string firstLaunchVersion = ApplicationData::kFirstLaunchVersion;
     MapController* screen = nullptr;
-    std::vector<int32_t> menuStates;
-    std::vector<int32_t> screensShown;
-    int screensHidden = 0;
-    int mainPanelHidden = 0;
     std::vector<Coach> coaches;
     std::vector<StoreTypes> storePages;
     std::vector<bool> storeHides;

@@ -28,7 +28,7 @@ TEST_F(MapPickersTest, PoliceAndFreeRideOpenTheMapsOfThePlayersLevel) {
     dc().setPoliceRaceMaxEliminated(LevelType::Desert, 4);
     dc().setCustomRaceMaxDistance(LevelType::Village, 3.26f);
     MenuScreens::police.display();
-    EXPECT_EQ(menuStates.back(), MapShell::kPoliceModeMenu);
+    EXPECT_EQ(menuState(), MenuState::POLICE_MODE_MENU);
     EXPECT_TRUE(PoliceController::isOpen());
     EXPECT_EQ(police().text("buttons/Desert/bottomBar/distance"), "12.3 KM");
     EXPECT_EQ(police().text("buttons/Desert/bottomBar/police"), "4");
@@ -47,7 +47,7 @@ TEST_F(MapPickersTest, PoliceAndFreeRideOpenTheMapsOfThePlayersLevel) {
     EXPECT_EQ(police().text("buttons/City/bottomBar/lockTitle"), "Level 17");
 
     MenuScreens::freeRide.display();
-    EXPECT_EQ(menuStates.back(), MapShell::kFreeRideMenu);
+    EXPECT_EQ(menuState(), MenuState::FREERIDE_MENU);
     EXPECT_EQ(freeRide().text("buttons/Village/titleBack/title"), "3.3 KM");
     EXPECT_TRUE(freeRide().shown("buttons/Winter/titleBack/lock"));
     EXPECT_FALSE(freeRide().shown("buttons/Winter/titleBack/title"));
@@ -98,8 +98,8 @@ TEST_P(ModeRaceStartTest, StartsOnTheMapAtARandomTimeOfDayBehindThePlainLoadingS
     EXPECT_EQ(dc().getSelectedWeatherForLevel(map), ApplicationData::currentWeatherType);
     EXPECT_EQ(ApplicationData::currentLaneType, LaneType::Oneway);
     EXPECT_FALSE(DailyRacesController::isOpen());
-    EXPECT_EQ(screensHidden, 1);
-    EXPECT_EQ(mainPanelHidden, 1);
+    EXPECT_FALSE(isPolice ? PoliceController::isOpen() : FreeRideController::isOpen()) << "the screen switch hid the picker";
+    EXPECT_FALSE(mainScreenShown());
     EXPECT_TRUE(LoadingController::isOpen());
     EXPECT_FALSE(engine::GameObject::Find("Loading")->transform().Find("racingContainer")->gameObject()->activeSelf());
     step(60);
@@ -129,11 +129,13 @@ TEST_F(MapPickersTest, BackFromAPickerReturnsToTheMainScreen) {
     MenuScreens::police.display();
     ASSERT_TRUE(police().tap("back"));
     EXPECT_FALSE(PoliceController::isOpen());
-    EXPECT_EQ(screensShown.back(), MapShell::kPlayNowScreen);
+    EXPECT_EQ(menuState(), MenuState::PLAYNOWSCREEN);
+    EXPECT_TRUE(mainScreenShown());
     MenuScreens::gangs.display();
     MenuScreens::gangs.backClicked();
     EXPECT_FALSE(GangsController::isOpen());
-    EXPECT_EQ(screensShown.back(), MapShell::kPlayNowScreen);
+    EXPECT_EQ(menuState(), MenuState::PLAYNOWSCREEN);
+    EXPECT_TRUE(mainScreenShown());
 }
 
 // The area picker, with Village part done.
@@ -150,7 +152,7 @@ protected:
 
 TEST_F(AreaPickerTest, ShowsEachMapsShareAndBossAndLocksByLevel) {
     MenuScreens::gangs.display();
-    EXPECT_EQ(menuStates.back(), MapShell::kGangsMenu);
+    EXPECT_EQ(menuState(), MenuState::GANGS_MENU);
     EXPECT_TRUE(testsupport::ScreenDriver::find("GangsPicker").shown("mask"));
     EXPECT_EQ(gangs().text("buttons/Village/percentBack/percent"), "%25") << "(1 + 3) / 16";
     EXPECT_EQ(gangs().text("buttons/Winter/percentBack/percent"), "%0");
@@ -177,10 +179,6 @@ TEST_F(AreaPickerTest, ALockedCityKeepsItsLeaderInColour) {
 }
 
 TEST_F(AreaPickerTest, AChosenMapOpensTheMapScreenThereAtItsRaceList) {
-    // The screen switch shows the map screen when told to show the current screen.
-    MapShell::displayActiveScreen = [this] {
-        if (!menuStates.empty() && menuStates.back() == MapShell::kModeSelect) MenuScreens::displayMap(true);
-    };
     MenuScreens::gangs.display();
     ASSERT_TRUE(gangs().tap("buttons/Desert2"));
     EXPECT_FALSE(GangsController::isOpen());
@@ -192,6 +190,7 @@ TEST_F(AreaPickerTest, AChosenMapOpensTheMapScreenThereAtItsRaceList) {
     EXPECT_TRUE(ui().shown("panels/raceInfo")) << "at the race list, without moving along the chain";
     EXPECT_EQ(rc().currentMap()->currentRaceId, 4);
     EXPECT_TRUE(GangsController::isGangSelected);
+    EXPECT_EQ(menuState(), MenuState::MODESELECT);
 }
 
 TEST_F(AreaPickerTest, AButtonThatNamesNoMapIsSkipped) {

@@ -117,7 +117,7 @@ TEST_P(MapAdvanceTest, MovesOnAlongTheChainOnlyStrictlyAboveTheNextMapsLevel) {
     EXPECT_EQ(dc().selectedLevel(), c.shown) << "the first showing at the race list stores the map it shows";
     EXPECT_EQ(rc().currentMap()->levelType, c.shown);
     EXPECT_EQ(ui().shown("panels/raceInfo"), c.jumps);
-    EXPECT_EQ(menuStates, std::vector<int32_t>{MapShell::kModeSelect});
+    EXPECT_EQ(menuState(), MenuState::MODESELECT);
     const bool coached = !coaches.empty() && coaches.back().type == MapShell::kCoachNewMap;
     EXPECT_EQ(coached, c.newMapCoach);
     if (coached) {
@@ -200,8 +200,8 @@ TEST_F(MapScreenTest, BackGoesToTheAreaPickerAndHidingEndsTheMapsRoot) {
     MenuScreens::displayMap(false);
     ASSERT_TRUE(ui().tap("back"));
     EXPECT_FALSE(ui().shown(""));
-    EXPECT_EQ(menuStates.back(), MapShell::kGangsMenu);
-    EXPECT_EQ(screensShown.back(), MapShell::kGangsMenu);
+    EXPECT_EQ(menuState(), MenuState::GANGS_MENU);
+    EXPECT_TRUE(GangsController::isOpen()) << "the screen switch shows the area picker";
 }
 
 TEST_F(MapScreenTest, AMapButtonThatNamesNoMapChangesNothing) {

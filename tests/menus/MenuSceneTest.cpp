@@ -3,8 +3,6 @@
 #include <string>
 
 #include "menus/HighlightController.h"
-#include "menus/MapShell.h"
-#include "menus/MenuPanelHooks.h"
 #include "menus/MenuFixture.h"
 #include "menus/RoadCameraController.h"
 #include "menus/SharedMenusController.h"
@@ -37,10 +35,7 @@ TEST_F(MenuSceneTest, TheMenuSceneHoldsEveryScreenAndFillsItsHooks) {
     EXPECT_NE(LoadingController::instance(), nullptr);
     EXPECT_TRUE(RaceHooks::showPopup);
     EXPECT_TRUE(RaceHooks::showConfirmPopup);
-    // The shell's entries of the map screen, the pickers and the missions map.
-    EXPECT_TRUE(MapShell::setMenuState && MapShell::displayActiveScreen && MapShell::hideActiveScreen);
-    EXPECT_TRUE(MapShell::hideMainPanel);
-    EXPECT_TRUE(MenuPanelHooks::isMainScreenCurrent && MenuPanelHooks::isGarageCurrent);
+    // The shell's entries of the missions map, which lives below the menus.
     EXPECT_TRUE(MissionsMenuHooks::showMainScreen && MissionsMenuHooks::hideMenusForRace);
     MenuController* m = MenuController::instance();
     EXPECT_EQ(m->roadCameraController.get(), RoadCameraController::instance());
@@ -62,7 +57,7 @@ TEST_F(MenuSceneTest, AnOrdinaryStartReachesAWorkingMainScreenQuietly) {
     engine::Input::tapKey(engine::KeyCode::Escape);
     step(10);
     EXPECT_EQ(warningsAndErrors(), "");
-    EXPECT_FALSE(engine::Debug::contains("MenuPanelHooks:")) << "the shell answers the panels from their first frame";
+    EXPECT_FALSE(engine::Debug::contains("MapShell:")) << "the shell answers the map screen's calls";
 }
 
 // The video reward box sits in the menu, and the free-bike icon shows only while the catalogue's

@@ -8,6 +8,7 @@
 #include "core/DataController.h"
 #include "menus/RoadCameraController.h"
 #include "online/MultiplayerConnection.h"
+#include "platform/Audio.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
@@ -278,6 +279,7 @@ TEST_F(RoadCameraTest, TheViewSwaysWithTheTilt) {
 TEST_F(RoadCameraTest, TheShowroomIsFoundThroughItsInstance) {
     RoadCameraController& r = open("bike01");
     EXPECT_EQ(RoadCameraController::instance(), &r);
+    EXPECT_NE(r.gameObject()->GetComponentInChildren<engine::AudioListener>(), nullptr) << "the menu is heard from its camera";
     engine::Destroy(r.gameObject());
     step();
     EXPECT_EQ(RoadCameraController::instance(), nullptr);

@@ -124,4 +124,32 @@ TEST_F(AnimationTest, SceneDataIsCheckedWhenItLoads) {
     }
 }
 
+TEST_F(AnimationTest, TheStartClipPlaysOnceWhenTheComponentFirstStarts) {
+    Animation* anim = makeAnimation({clip("lights", 0.1f, {at(0, "cue"), at(0, "fade", 1)})});
+    anim->playOnStart = "lights";
+    step();
+    EXPECT_EQ(listener->heard, (std::vector<std::string>{"cue(0)", "fade(1)"}));
+    // Switched off and on again, as a pooled vehicle is: the start clip does not come back.
+    anim->gameObject()->SetActive(false);
+    anim->gameObject()->SetActive(true);
+    step(10);
+    EXPECT_EQ(listener->heard.size(), 2u);
+}
+
+TEST_F(AnimationTest, AClipPlayedBeforeStartIsNotReplacedByTheStartClip) {
+    Animation* anim = makeAnimation({clip("idle", 1.0f, {at(0, "cue", 0, "idle")}), clip("show", 1.0f, {at(0, "cue", 0, "show")})});
+    anim->playOnStart = "idle";
+    anim->Play("show");
+    step();
+    EXPECT_EQ(listener->heard, (std::vector<std::string>{"cue(show)"}));
+}
+
+TEST_F(AnimationTest, AStartClipMustBeOneOfTheClips) {
+    useScratchAssets();
+    writeAsset("T.json", R"({"template": {"name": "T", "components": [{"type": "Animation",
+        "clips": [{"name": "a", "length": 1}], "playOnStart": "b"}]}})");
+    EXPECT_EQ(Instantiate("T"), nullptr);
+    EXPECT_TRUE(Debug::contains("no clip is named 'b'"));
+}
+
 }  // namespace

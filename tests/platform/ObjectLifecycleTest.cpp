@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,45 @@ TEST_F(LifecycleTest, DestroyedInUpdateSkipsLaterCallsThatFrame) {
     killer->victim = victim;
     step();
     EXPECT_EQ(calls, (std::vector<std::string>{"r:awake", "r:onEnable", "r:start", "r:onDisable", "r:onDestroy"}));
+}
+
+// Destroy waits for the frame's end; an object freed before then, or a parent of it, must not
+// leave it in the queue. Queued parents and children go together in either order.
+TEST_F(LifecycleTest, AQueuedDestroyOfAnObjectFreedSinceIsDropped) {
+    struct Case {
+        const char* name;
+        bool queueChildFirst;
+        bool freeParentAtOnce;
+    };
+    for (const Case& c : {Case{"child queued, parent freed at once", true, true},
+                          Case{"parent queued, then its child", false, false},
+                          Case{"child queued, then its parent", true, false}}) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        auto* parent = GameObject::create("parent");
+        auto* child = GameObject::create("child", parent);
+        child->AddComponent<Recorder>()->label = "child";
+        auto* sibling = GameObject::create("sibling");
+        auto* kept = sibling->AddComponent<Recorder>();
+        kept->label = "component";
+        step();
+        calls.clear();
+        Destroy(kept);
+        if (c.queueChildFirst) Destroy(child);
+        if (c.freeParentAtOnce) {
+            Destroy(kept->gameObject());
+            DestroyImmediate(sibling);
+            DestroyImmediate(parent);
+        } else {
+            Destroy(parent);
+            if (!c.queueChildFirst) Destroy(child);
+            DestroyImmediate(sibling);
+        }
+        step();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "child:onDestroy"), 1);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "component:onDestroy"), 1);
+        EXPECT_EQ(GameObject::Find("parent"), nullptr);
+    }
 }
 
 TEST_F(LifecycleTest, FindingByNamePathTypeAndTag) {

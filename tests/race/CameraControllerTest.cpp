@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Audio.h"
 #include "platform/Camera.h"
 #include "platform/Render.h"
 #include "race/CameraController.h"
@@ -500,6 +501,7 @@ TEST_F(RaceSceneCameraTest, FollowsTheRaceBikeInTheStoredViewWithTheLevelsLook) 
     ASSERT_NE(camObject->parent(), nullptr);
     EXPECT_EQ(camObject->parent(), car->camPivot.get());
     EXPECT_FALSE(headShown());
+    EXPECT_NE(camObject->GetComponent<engine::AudioListener>(), nullptr) << "the race is heard from its camera";
 
     LevelController* level = LevelController::instance();
     ASSERT_NE(level, nullptr);

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Animation.h"
 #include "platform/Camera.h"
 #include "platform/Preferences.h"
 #include "platform/Render.h"
@@ -220,6 +221,45 @@ TEST_F(FlareTest, WithoutATemplateNothingIsMade) {
     flares->toggle(true);
     step();
     EXPECT_TRUE(engine::Debug::contains("has no flare template"));
+}
+
+TEST_F(FlareTest, SceneDataPreparesAndSwitchesTheFlaresByClipEvents) {
+    auto* clips = vehicle->AddComponent<engine::Animation>();
+    engine::AnimationClip lights;
+    lights.name = "lights";
+    lights.length = 0.1f;
+    lights.events = {{0, "prepare", 0, ""}, {0, "toggle", 1, ""}};
+    clips->clips.push_back(lights);
+    clips->playOnStart = "lights";
+    step();
+    for (auto* r : renderers()) {
+        ASSERT_NE(r, nullptr);
+        EXPECT_TRUE(r->enabled());
+    }
+    EXPECT_TRUE(flares->isOn());
+
+    EXPECT_TRUE(flares->receiveMessage("toggle", "0"));
+    EXPECT_FALSE(flares->isOn());
+    flares->receiveMessage("toggle", "brightly");
+    EXPECT_FALSE(flares->isOn());
+    EXPECT_TRUE(engine::Debug::contains("cannot switch its flares to 'brightly'"));
+    for (auto* r : renderers()) EXPECT_FALSE(r->enabled());
+}
+
+TEST_F(FlareTest, FlaresTurnToANewMainCameraOnceTheOldOneIsGone) {
+    flares->prepare();
+    flares->toggle(true);
+    step();
+    eye->SetActive(false);
+    engine::GameObject* second = engine::GameObject::create("second");
+    second->tag = "MainCamera";
+    second->AddComponent<engine::Camera>();
+    second->transform().setPosition({-4, 2, 70});
+    step();
+    const GameStopFlare& f = flares->flares[0];
+    const Vector3 light = f.container->transform().position();
+    const Vector3 toEye = (second->transform().position() - light).normalized();
+    EXPECT_NEAR((f.flare->transform().position() - (light + toEye * 0.45f)).magnitude(), 0, 1e-4f);
 }
 
 }  // namespace

@@ -208,6 +208,28 @@ TEST_F(InputControllerTest, ManualGasFollowsTheButtonAndTintsIt) {
     EXPECT_FLOAT_EQ(child("Gyro/gas")->GetComponent<engine::Image>()->color.a, 1);
 }
 
+TEST_F(InputControllerTest, AFingerOnThePedalsOfTheSchemeWorksGasAndBrake) {
+    start(ControlMode::GYRO);
+    listen();
+    engine::PressArea* gas = child("Gyro/gas")->GetComponent<engine::PressArea>();
+    engine::PressArea* brake = child("Gyro/brake")->GetComponent<engine::PressArea>();
+    ASSERT_TRUE(gas && brake);
+    ASSERT_TRUE(gas->press());
+    EXPECT_TRUE(InputController::isGasPressed);
+    EXPECT_FLOAT_EQ(child("Gyro/gas")->GetComponent<engine::Image>()->color.a, 0.4f);
+    step(5);
+    EXPECT_TRUE(InputController::isGasPressed) << "held while the finger stays";
+    ASSERT_TRUE(gas->release());
+    EXPECT_FALSE(InputController::isGasPressed);
+    ASSERT_TRUE(brake->press());
+    EXPECT_TRUE(InputController::isBrakePressed);
+    ASSERT_TRUE(brake->release());
+    EXPECT_EQ(raised, (std::vector<std::string>{"brakeButtonPressed", "brakeButtonReleased"}));
+    // The pedals of another scheme are hidden and take no finger.
+    EXPECT_FALSE(child("Buttons/gas")->GetComponent<engine::PressArea>()->press());
+    EXPECT_FALSE(InputController::isGasPressed);
+}
+
 TEST_F(InputControllerTest, BrakeButtonRaisesItsEventsAndTheRaceCountsIt) {
     start(ControlMode::GYRO);
     listen();

@@ -68,10 +68,10 @@ TEST_P(CountdownTimingTest, StepsComeAtTheirTimes) {
     expectAt(line.shown["3"], 0, "3");
     expectAt(line.shown["2"], c.two, "2");
     expectAt(line.shown["1"], c.one, "1");
-    expectAt(line.shown["go"], c.go, "go");
+    expectAt(line.shown["GO!"], c.go, "go");
     expectAt(line.ended, c.go, "screenTimerEnded");
     expectAt(line.hidden, c.hidden, "hidden");
-    EXPECT_EQ(line.textAtEnd, "go");
+    EXPECT_EQ(line.textAtEnd, "GO!");
     EXPECT_TRUE(object("godModBtn")->activeSelf());
 }
 

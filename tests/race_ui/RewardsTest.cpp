@@ -254,7 +254,7 @@ TEST_F(RewardsTest, CustomRideWithTheModeLockedOffersTheModeForSale) {
     EXPECT_TRUE(shown("container/buttons/buy"));
     EXPECT_FALSE(shown("container/buttons/restart"));
     EXPECT_FALSE(shown("container/buttons/next"));
-    EXPECT_EQ(text("container/buttons/buy/price"), "buy $1.99");
+    EXPECT_EQ(text("container/buttons/buy/price"), "Buy $1.99");
 
     screen->hideGameOverScreen();
     dc().setCustomizableModeLocked(false);
@@ -266,10 +266,10 @@ TEST_F(RewardsTest, CustomRideWithTheModeLockedOffersTheModeForSale) {
 TEST_F(RewardsTest, BuyLabelWithoutAStorePriceIsTheTermAlone) {
     dc().setPriceOf(GameOverController::kCustomModeSku, "");
     screen->updateCustomModePrice();
-    EXPECT_EQ(text("container/buttons/buy/price"), "buy");
+    EXPECT_EQ(text("container/buttons/buy/price"), "Buy");
     dc().setPriceOf(GameOverController::kCustomModeSku, "3,49 €");
     ApplicationData::pricesChanged.raise();
-    EXPECT_EQ(text("container/buttons/buy/price"), "buy 3,49 €");
+    EXPECT_EQ(text("container/buttons/buy/price"), "Buy 3,49 €");
 }
 
 TEST_F(RewardsTest, MissionWonPaysItsPrizeAndNamesTheNextMission) {

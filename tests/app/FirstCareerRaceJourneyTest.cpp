@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/DataController.h"
+#include "core/RacingController.h"
+#include "menus/MapController.h"
+#include "menus/MenuController.h"
+#include "platform/Http.h"
+#include "platform/Input.h"
+#include "platform/Preferences.h"
+#include "platform/Scene.h"
+#include "platform/ServerConfig.h"
+#include "race/AIController.h"
+#include "race/CarController.h"
+#include "race/GameController.h"
+#include "race/RaceHooks.h"
+#include "race/TrafficController.h"
+#include "race_ui/RacingUIController.h"
+#include "race_ui/TutorialController.h"
+#include "support/EngineFixture.h"
+#include "support/ScreenDriver.h"
+
+namespace {
+
+using testsupport::ScreenDriver;
+
+// A newcomer's first session, from a fresh data folder to the second career race: the intro, the
+// profile, the map, the first race of Village ridden to its finish line, its results, and back on
+// the map with the next race open. Everything happens as a player does it: taps on the screens'
+// named widgets, a finger on the race's pedals, the phone tilted. Nothing is set behind the game's
+// back; the test only reads what the screens show.
+class FirstCareerRaceJourneyTest : public testsupport::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        engine::ServerConfig::reset();
+        DataController::resetInstance();
+        engine::PlayerPrefs::openDefault(dataDir());  // a data folder with nothing in it yet
+    }
+    void TearDown() override {
+        engine::Input::setAcceleration({});
+        engine::Engine::reset();
+        engine::Http::shutdown();
+        engine::ServerConfig::reset();
+        EngineFixture::TearDown();
+    }
+
+    static const std::string& scene() { return engine::SceneManager::activeSceneName(); }
+    static DataController& data() { return *DataController::instance(); }
+    bool reach(const char* name, float seconds) {
+        return stepUntil([name] { return scene() == name; }, static_cast<int>(seconds * 60));
+    }
+    void seconds(float s) { step(static_cast<int>(s * 60 + 0.5f)); }
+
+    // The phone tilted for one frame, as the controls tutorial asks.
+    void tilt(float x) {
+        engine::Input::setAcceleration({x, 0, 0});
+        step();
+        engine::Input::setAcceleration({});
+    }
+
+    // The rider's eyes on the road: keep to the lane while it is clear ahead, else move one lane
+    // towards the one with the longest free stretch; the phone is tilted towards that lane.
+    void steerTowardsTheFreestLane() {
+        CarController* bike = GameController::carController.get();
+        TrafficController* traffic = TrafficController::instance();
+        if (!bike || !traffic) return;
+        const engine::Vector3 at = bike->getPosition();
+        constexpr size_t kLanes = TrafficController::lanePositions.size();
+        float clear[kLanes];
+        for (size_t lane = 0; lane < kLanes; ++lane) {
+            clear[lane] = 1000;
+            for (const auto& h : traffic->activeAI) {
+                const AIController* vehicle = h.get();
+                if (!vehicle || !vehicle->gameObject()->activeInHierarchy()) continue;
+                const engine::Vector3 p = vehicle->transform().position();
+                if (std::fabs(p.x - TrafficController::lanePositions[lane]) > 1.6f || p.z < at.z - 4) continue;
+                clear[lane] = std::min(clear[lane], p.z - at.z);
+            }
+        }
+        size_t best = lane_;
+        if (clear[lane_] < 60)
+            for (size_t lane = 0; lane < kLanes; ++lane)
+                if (clear[lane] > clear[best] + 15) best = lane;
+        if (best > lane_) ++lane_;
+        else if (best < lane_) --lane_;
+        const float offset = TrafficController::lanePositions[lane_] - at.x;
+        engine::Input::setAcceleration({std::clamp(offset * 0.25f, -1.0f, 1.0f), 0, 0});
+    }
+
+    // The one-time tips a first ride brings up: the high-speed tip is closed; the nitro and
+    // wheelie tips are answered on their spotlit button.
+    void answerTips(ScreenDriver& tutorial) {
+        if (tutorial.shown("highSpeed")) {
+            ASSERT_TRUE(tutorial.tap("highSpeed/close"));
+            ++tipsAnswered;
+        }
+        if ((tutorial.shown("nitro") || tutorial.shown("frontLift")) && tutorial.shown("eventButton")) {
+            ASSERT_TRUE(tutorial.press("eventButton"));
+            step(30);
+            ASSERT_TRUE(tutorial.release("eventButton"));
+            ++tipsAnswered;
+        }
+    }
+
+    size_t lane_ = 2;
+    int tipsAnswered = 0;
+};
+
+TEST_F(FirstCareerRaceJourneyTest, FromAFreshInstallToTheSecondCareerRace) {
+    // 1. The game starts: one second of loader, then the intro cinematic, which the player skips.
+    ASSERT_TRUE(engine::SceneManager::loadSceneNow("boot"));
+    ASSERT_TRUE(reach("scenario", 5));
+    step(30);
+    ASSERT_TRUE(ScreenDriver::find("Canvas").tap("Skip"));
+    ASSERT_TRUE(reach("mainmenu", 2));
+    step();
+
+    // 2. A player without a name meets the profile editor first, and names the rider.
+    ScreenDriver profile = ScreenDriver::find("ProfileEditor/container");
+    ASSERT_TRUE(stepUntil([&] { return profile.shown(""); }, 30));
+    ASSERT_TRUE(profile.type("panel/name", "Rider 4242"));
+    ASSERT_TRUE(profile.tap("panel/ok"));
+    EXPECT_EQ(data().playerName(), "Rider 4242");
+    const int32_t coinsAtStart = data().coins();
+
+    // 3. The bike. The garage is not in the menu scene yet, so the free bike is taken for the
+    // player, as the garage's choice of it would store it.
+    data().setLastSelectedCarModel("bike01");
+
+    // 4. Play now: the showroom bike rides off and the map screen opens on Village.
+    ScreenDriver modeButtons = ScreenDriver::find("Menu/MainMenu/ModeButtons/buttons");
+    ASSERT_TRUE(modeButtons.tap("BtnRaces"));
+    ScreenDriver map = ScreenDriver::find("Map/container");
+    ASSERT_TRUE(stepUntil([&] { return map.shown(""); }, 60));
+    EXPECT_EQ(MenuController::menuState, MenuState::MODESELECT);
+    EXPECT_EQ(map.text("title"), "Old Mill Village");
+
+    // 5. The first race of Village: its info, then the start behind the versus screen.
+    ASSERT_TRUE(map.toggle("scroll/picture/Village/0", true));
+    EXPECT_EQ(map.text("panels/raceInfo/mode"), "1. Race");
+    EXPECT_EQ(map.text("panels/raceInfo/prize"), "400©");
+    EXPECT_FALSE(map.shown("panels/raceInfo/locked"));
+    ASSERT_TRUE(map.tap("panels/raceInfo/start"));
+    EXPECT_TRUE(ScreenDriver::find("Loading").shown("racingContainer")) << "the versus screen";
+    ASSERT_TRUE(reach("game", 3));
+
+    // 6. The countdown, then the controls tutorial of a first race: gas, brake, tilt right, tilt left.
+    ASSERT_TRUE(stepUntil([] { return TutorialController::instance() != nullptr; }, 60 * 8));
+    ScreenDriver tutorial(TutorialController::instance()->gameObject());
+    ASSERT_TRUE(stepUntil([&] { return tutorial.shown("eventButton"); }, 120));
+    ASSERT_TRUE(tutorial.press("eventButton"));
+    seconds(1);
+    ASSERT_TRUE(tutorial.release("eventButton"));
+    ASSERT_TRUE(stepUntil([&] { return tutorial.shown("eventButton"); }, 120));
+    ASSERT_TRUE(tutorial.press("eventButton"));
+    step(10);
+    ASSERT_TRUE(tutorial.release("eventButton"));
+    tilt(0.5f);
+    tilt(-0.5f);
+    ASSERT_FALSE(RaceHooks::isTutorialOpen());
+    EXPECT_FALSE(data().shouldDisplayTutorialForControls());
+
+    // 7. The ride: a finger on the gas pedal, the phone tilted round the traffic, to the finish line.
+    ScreenDriver input = ScreenDriver::find("Canvas/Input");
+    ASSERT_TRUE(input.press("Gyro/gas"));
+    for (int frame = 0; frame < 60 * 120 && GameController::gameStatus() != GameStatus::GAMEOVER; ++frame) {
+        if (frame % 10 == 0) steerTowardsTheFreestLane();
+        step();
+        answerTips(tutorial);
+    }
+    engine::Input::setAcceleration({});
+    input.release("Gyro/gas");
+    ASSERT_EQ(GameController::gameStatus(), GameStatus::GAMEOVER);
+    EXPECT_GE(GameController::carController->getDistance(), 2.0f) << "over Village's first 2 km";
+    EXPECT_GE(tipsAnswered, 1);
+    EXPECT_TRUE(RacingUIController::isWin) << "ahead of Dusty Roan";
+
+    // 8. The standings, then the results with the prize.
+    ScreenDriver standings = ScreenDriver::find("Standings/raceEndContainer");
+    ASSERT_TRUE(stepUntil([&] { return standings.shown("clickArea"); }, 60 * 5));
+    ASSERT_TRUE(standings.tap("clickArea"));
+    ScreenDriver results = ScreenDriver::find("GameOver/container");
+    ASSERT_TRUE(stepUntil([&] { return results.shown("buttons/next"); }, 60 * 15));
+    EXPECT_GE(data().coins(), coinsAtStart + 400) << "the prize is credited";
+    EXPECT_EQ(data().getCurrentRaceIdForLevel(LevelType::Village), 1);
+
+    // 9. Next: back to the map at the race list, where the second race is the one to ride.
+    ASSERT_TRUE(results.tap("buttons/next"));
+    ASSERT_TRUE(reach("mainmenu", 3));
+    map = ScreenDriver::find("Map/container");
+    ASSERT_TRUE(stepUntil([&] { return map.shown("panels/raceInfo"); }, 30));
+    EXPECT_EQ(MenuController::menuState, MenuState::MODESELECT);
+    EXPECT_EQ(RacingController::instance()->currentMap()->currentRaceId, 1);
+    EXPECT_EQ(map.text("panels/raceInfo/mode"), "2. Race");
+    EXPECT_EQ(map.text("panels/raceInfo/prize"), "500©");
+    EXPECT_TRUE(map.shown("panels/raceInfo/start"));
+    EXPECT_FALSE(map.shown("panels/raceInfo/locked"));
+}
+
+}  // namespace

@@ -20,6 +20,8 @@ protected:
         MenuScreens::gangs.hide = [this] { calls.push_back("gangs.hide"); };
         step(2);
     }
+    // The main menu's garage button.
+    bool tapGarageButton() { return testsupport::ScreenDriver::find("Menu/MainMenu/ModeButtons").tap("garage"); }
     static testsupport::ScreenDriver garageScreen() { return testsupport::ScreenDriver::find("Garage/ui/container"); }
 };
 
@@ -39,7 +41,7 @@ TEST_F(GarageSceneTest, TheMenuSceneHoldsTheGarageScreensAndTheyFillTheirEntries
 
 TEST_F(GarageSceneTest, FromTheMainScreenToTheGarageOnToTheGangsAndBackWithTheBackKey) {
     loadMenu();
-    ASSERT_TRUE(main().tap("garage"));
+    ASSERT_TRUE(tapGarageButton());
     step();
     GarageController* garage = GarageController::instance();
     EXPECT_TRUE(garage->isOpen());
@@ -57,7 +59,7 @@ TEST_F(GarageSceneTest, FromTheMainScreenToTheGarageOnToTheGangsAndBackWithTheBa
     EXPECT_FALSE(garage->isOpen());
     EXPECT_EQ(MenuController::menuState, MenuState::PLAYNOWSCREEN);
 
-    ASSERT_TRUE(main().tap("garage"));
+    ASSERT_TRUE(tapGarageButton());
     step();
     ASSERT_TRUE(garageScreen().tap("nextButton"));
     EXPECT_EQ(MenuController::menuState, MenuState::GANGS_MENU);

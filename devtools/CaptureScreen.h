@@ -35,7 +35,8 @@ public:
     std::string fileName;
     int32_t i = 0;
 
-    // Reads the drawn screen of the given size. Headless, with none set, the screen is black.
+    // Reads the drawn screen of the given size. With none set, the screen as the engine holds it
+    // (black until a front end draws).
     static inline std::function<ScreenPixels(int width, int height)> screenReader;
 
     void readFields(engine::FieldReader& r) override;

@@ -4,6 +4,7 @@
 
 #include "platform/Device.h"
 #include "platform/Engine.h"
+#include "platform/Render.h"
 
 namespace engine {
 
@@ -17,6 +18,7 @@ const bool kResetHooked = [] {
 }  // namespace
 
 void Camera::Render() {
+    if (auto target = RenderTexture::targetTexture(*this)) target->clear(backgroundColor);
     onRender.raise(*this);
     ++renderCount_;
 }

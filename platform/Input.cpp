@@ -1,6 +1,8 @@
 #include "platform/Input.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -19,6 +21,8 @@ struct InputState {
     float dragX = 0, pendingDragX = 0;
     int dragCount = 0, pendingDragCount = 0;
     float screenWidth = 1280;
+    std::vector<Touch> touches;
+    std::vector<std::pair<int, std::optional<Vector2>>> pendingTouches;  // finger, new place or lifted
 };
 InputState& state() {
     static InputState s;
@@ -43,6 +47,19 @@ void takeSnapshot() {
     k.dragCount = k.pendingDragCount;
     k.pendingDragX = 0;
     k.pendingDragCount = 0;
+    for (Touch& t : k.touches) t.deltaPosition = Vector2{};
+    for (auto& [finger, place] : k.pendingTouches) {
+        auto it = std::find_if(k.touches.begin(), k.touches.end(), [f = finger](const Touch& t) { return t.fingerId == f; });
+        if (!place) {
+            if (it != k.touches.end()) k.touches.erase(it);
+        } else if (it == k.touches.end()) {
+            k.touches.push_back(Touch{finger, *place, Vector2{}});
+        } else {
+            it->deltaPosition = it->deltaPosition + (*place - it->position);
+            it->position = *place;
+        }
+    }
+    k.pendingTouches.clear();
 }
 
 const bool kHooked = [] {
@@ -100,6 +117,17 @@ void Input::drag(float dx) {
 }
 float Input::dragDeltaX() { return state().dragX; }
 int Input::dragEventCount() { return state().dragCount; }
+
+int Input::touchCount() { return static_cast<int>(state().touches.size()); }
+
+Touch Input::GetTouch(int index) {
+    const auto& touches = state().touches;
+    if (index < 0 || static_cast<size_t>(index) >= touches.size()) return {};
+    return touches[static_cast<size_t>(index)];
+}
+
+void Input::touch(int fingerId, Vector2 position) { state().pendingTouches.emplace_back(fingerId, position); }
+void Input::liftTouch(int fingerId) { state().pendingTouches.emplace_back(fingerId, std::nullopt); }
 
 float Input::screenWidth() { return state().screenWidth; }
 void Input::setScreenWidth(float pixels) {

@@ -26,6 +26,13 @@ enum class KeyCode : int32_t {
     JoystickButton0 = 330,
 };
 
+// One finger on the screen, in screen pixels from the lower-left corner.
+struct Touch {
+    int fingerId = 0;
+    Vector2 position;
+    Vector2 deltaPosition;  // moved since the previous frame; zero in the frame it came down
+};
+
 inline KeyCode JoystickButton(int n) { return static_cast<KeyCode>(static_cast<int32_t>(KeyCode::JoystickButton0) + n); }
 
 // The frame's input snapshot, taken at the start of each frame (frame step 1). A front end or a
@@ -56,6 +63,14 @@ public:
     static void drag(float dx);
     static float dragDeltaX();
     static int dragEventCount();
+
+    // Fingers on the screen in this frame, in the order they came down; GetTouch of an index
+    // out of range answers a default touch.
+    static int touchCount();
+    static Touch GetTouch(int index);
+    // A finger put down on, or moved to, a screen point; lifted. Shown in the next snapshot.
+    static void touch(int fingerId, Vector2 position);
+    static void liftTouch(int fingerId);
 
     // The screen's width in pixels (drags are measured against it).
     static float screenWidth();

@@ -349,6 +349,18 @@ RenderTexture::~RenderTexture() {
 
 size_t RenderTexture::liveCount() { return liveTargets(); }
 
+Picture RenderTexture::readPixels() const {
+    if (drawn_ && drawn_->width == width_ && drawn_->height == height_) return *drawn_;
+    return Picture::filled(width_, height_, clearColor_);
+}
+
+void RenderTexture::clear(Color color) {
+    clearColor_ = color;
+    drawn_.reset();
+}
+
+void RenderTexture::setPixels(Picture drawn) { drawn_ = std::move(drawn); }
+
 void RenderTexture::setTargetTexture(Camera& camera, std::shared_ptr<RenderTexture> target) {
     auto& targets = state().cameraTargets;
     if (target) targets[keyOf(camera)] = std::move(target);

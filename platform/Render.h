@@ -10,6 +10,7 @@
 #include "platform/EnumNames.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
+#include "platform/Picture.h"
 #include "platform/Scene.h"
 
 // The rendering state the game sets. Headless nothing is drawn: every setting is kept so tests
@@ -270,6 +271,14 @@ public:
     bool created() const { return !released_; }
     void Release();
 
+    // What the texture holds: the pixels a front end drew into it since it was last cleared,
+    // else its clear colour (transparent black before any clear). Headless nothing draws, so a
+    // camera's picture is the background it was cleared to.
+    Picture readPixels() const;
+    void clear(Color color);
+    // The front end's side: what it drew.
+    void setPixels(Picture drawn);
+
     // The picture a camera renders into; none means the screen.
     static void setTargetTexture(Camera& camera, std::shared_ptr<RenderTexture> target);
     static std::shared_ptr<RenderTexture> targetTexture(const Camera& camera);
@@ -280,6 +289,8 @@ private:
     int height_;
     int depth_;
     bool released_ = false;
+    Color clearColor_ = Color::clear();
+    std::optional<Picture> drawn_;
 };
 
 }  // namespace engine

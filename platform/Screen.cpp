@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Device.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
@@ -13,6 +14,7 @@ struct DisplayState {
     int targetFrameRate = -1;
     int qualityLevel = QualitySettings::kDefaultLevel;
     int maximumLOD = INT_MAX;
+    Picture frame;
 };
 DisplayState& display() {
     static DisplayState s;
@@ -29,6 +31,15 @@ int Screen::sleepTimeout() { return display().sleepTimeout; }
 void Screen::setSleepTimeout(int value) { display().sleepTimeout = value; }
 int Screen::targetFrameRate() { return display().targetFrameRate; }
 void Screen::setTargetFrameRate(int fps) { display().targetFrameRate = fps; }
+
+Picture Screen::readPixels() {
+    const SystemInfo& device = SystemInfo::current();
+    const Picture& drawn = display().frame;
+    if (drawn.width == device.screenWidth && drawn.height == device.screenHeight) return drawn;
+    return Picture::filled(device.screenWidth, device.screenHeight, Color::black());
+}
+
+void Screen::presentFrame(Picture frame) { display().frame = std::move(frame); }
 
 int QualitySettings::GetQualityLevel() { return display().qualityLevel; }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Picture.h"
+
 namespace engine {
 
 // Display settings the game asks for. Headless, they are only kept so a front end and the
@@ -18,6 +20,12 @@ public:
     // Frames per second the loop aims for; -1 is the platform's own rate.
     static int targetFrameRate();
     static void setTargetFrameRate(int fps);
+
+    // The whole screen as the last drawn frame shows it, SystemInfo's screen size. Headless,
+    // until a front end hands over a frame of that size, the screen is black.
+    static Picture readPixels();
+    // The front end's side: the frame it has just drawn.
+    static void presentFrame(Picture frame);
 };
 
 // The graphics quality presets, 0 (lowest) to kLevelCount - 1.

@@ -98,9 +98,10 @@ std::shared_ptr<engine::RenderTexture> MultiPlayerRenderCamera::snapshot(const s
     cam->Render();
     cam->backgroundColor = background;
 
-    // The copy: a plain picture with no depth, kept by the caller.
+    // The copy: a plain picture with no depth and the pixels the camera left, kept by the caller.
     auto picture = std::make_shared<engine::RenderTexture>(width, height, 0);
     picture->name = "CarSnapshot/" + model + "/" + std::to_string(++pictureSerial);
+    picture->setPixels(target->readPixels());
 
     engine::RenderTexture::setTargetTexture(*cam, nullptr);
     target->Release();

@@ -3,7 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/Device.h"
 #include "platform/Picture.h"
+#include "platform/Screen.h"
 #include "platform/UI.h"
 #include "support/EngineFixture.h"
 
@@ -59,6 +61,32 @@ TEST_F(PictureTest, APictureWhoseBytesDoNotMatchItsSizeIsNotEncoded) {
     EXPECT_FALSE(p.encodePNG());
     EXPECT_TRUE(Debug::contains("Picture: cannot encode 4x4 with 63 bytes"));
     EXPECT_FALSE(Picture{}.encodePNG());
+}
+
+TEST_F(PictureTest, WithoutAlphaTheFileHoldsThreeChannelsOfTheSamePixels) {
+    Picture p = gradient(5, 3);
+    auto png = p.encodePNG(PictureChannels::RGB);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(static_cast<int>((*png)[25]), 2);  // colour type in the header: RGB
+    EXPECT_EQ(static_cast<int>((*p.encodePNG())[25]), 6);
+    auto back = Picture::decodePNG(*png, 15);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->rgb(), p.rgb());
+    for (size_t i = 3; i < back->rgba.size(); i += 4) EXPECT_EQ(back->rgba[i], 255);
+    EXPECT_FALSE(Picture::encodePNG(2, 2, PictureChannels::RGB, std::vector<uint8_t>(11)));
+    EXPECT_TRUE(Debug::contains("Picture: cannot encode 2x2 with 11 bytes"));
+}
+
+TEST_F(PictureTest, AFilledPictureIsOneColourAndTheScreenIsBlackUntilAFrameIsDrawn) {
+    EXPECT_EQ(Picture::filled(2, 1, Color{1, 0.5f, 0, 0}).rgba, (std::vector<uint8_t>{255, 128, 0, 0, 255, 128, 0, 0}));
+    EXPECT_TRUE(Picture::filled(0, 4, Color::white()).rgba.empty());
+    SystemInfo::current().screenWidth = 4;
+    SystemInfo::current().screenHeight = 2;
+    EXPECT_EQ(Screen::readPixels(), Picture::filled(4, 2, Color::black()));
+    Screen::presentFrame(gradient(4, 2));
+    EXPECT_EQ(Screen::readPixels(), gradient(4, 2));
+    SystemInfo::current().screenWidth = 8;  // a frame of another size is not the screen
+    EXPECT_EQ(Screen::readPixels(), Picture::filled(8, 2, Color::black()));
 }
 
 TEST_F(PictureTest, ImagesTakeThePicturesSize) {

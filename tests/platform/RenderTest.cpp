@@ -256,4 +256,23 @@ TEST_F(RenderTest, CamerasRenderIntoTheirTargets) {
     EXPECT_EQ(RenderTexture::liveCount(), before);
 }
 
+// Headless nothing draws: a texture holds the background its camera cleared it to, until a
+// front end hands over what it drew, and the next render clears that again.
+TEST_F(RenderTest, ATextureHoldsItsCamerasBackgroundUntilSomethingIsDrawnIntoIt) {
+    auto* cam = GameObject::create("Cam")->AddComponent<Camera>();
+    auto target = std::make_shared<RenderTexture>(3, 2, 16);
+    EXPECT_EQ(target->readPixels(), Picture::filled(3, 2, Color::clear()));
+    RenderTexture::setTargetTexture(*cam, target);
+    cam->backgroundColor = {0, 0, 1, 1};
+    cam->Render();
+    EXPECT_EQ(target->readPixels(), Picture::filled(3, 2, Color{0, 0, 1, 1}));
+    target->setPixels(Picture::filled(3, 2, Color::white()));
+    EXPECT_EQ(target->readPixels().rgba.front(), 255);
+    target->setPixels(Picture::filled(5, 5, Color::white()));  // not its size: not what it holds
+    EXPECT_EQ(target->readPixels(), Picture::filled(3, 2, Color{0, 0, 1, 1}));
+    target->setPixels(Picture::filled(3, 2, Color::white()));
+    cam->Render();
+    EXPECT_EQ(target->readPixels(), Picture::filled(3, 2, Color{0, 0, 1, 1}));
+}
+
 }  // namespace

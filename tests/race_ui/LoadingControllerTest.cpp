@@ -115,6 +115,8 @@ TEST_F(LoadingTest, ASnapshotDressesTheBikeFromItsRecordAndLeavesTheStageEmpty) 
     EXPECT_EQ(picture->width(), 600);
     EXPECT_EQ(picture->height(), 570);
     EXPECT_TRUE(picture->created());
+    // Headless nothing draws the bike: the picture is the target as it was cleared, transparent.
+    EXPECT_EQ(picture->readPixels(), engine::Picture::filled(600, 570, engine::Color::clear()));
     EXPECT_EQ(engine::RenderTexture::targetTexture(*maker->camOrtho.get()), nullptr);
     EXPECT_FALSE(maker->carGO);
 

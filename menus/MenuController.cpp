@@ -18,6 +18,7 @@
 #include "platform/Time.h"
 #include "platform/UI.h"
 #include "race_ui/LoadingController.h"
+#include "race_ui/MissionsController.h"
 #include "services/ABTest.h"
 #include "services/AdDisplay.h"
 #include "services/Analytics.h"
@@ -40,6 +41,13 @@ DataController& data() { return *DataController::instance(); }
 
 SharedMenusController* topBar() { return SharedMenusController::instance(); }
 
+// The missions map lives with the race screens, below the menus, and is reached directly.
+MissionsController* missions() {
+    MissionsController* screen = MissionsController::instance();
+    if (!screen) engine::Debug::LogWarning("MenuController: no missions map in this scene");
+    return screen;
+}
+
 RoadCameraController* road(const engine::Handle<RoadCameraController>& handle) {
     if (RoadCameraController* r = handle.get()) return r;
     return RoadCameraController::instance();
@@ -61,6 +69,7 @@ void MenuController::resetStatics() {
     menuState = MenuState::PLAYNOWSCREEN;
     prevMenuState = MenuState::PLAYNOWSCREEN;
     didAskForReview = false;
+    hooksOwner_ = nullptr;
     _instance.clear();
 }
 
@@ -119,11 +128,34 @@ void MenuController::awake() {
     const int32_t group = Kestrona::Analytics::Analytics::GetGroupForABTest("mainMenuButtonColors");
     setShown(freeTicketGO, group == 1);
     bindButtons(true);
+    fillHooks();
 }
 
 void MenuController::onDestroy() {
     bindButtons(false);
-    dropVideoRequest();
+    videos_.dropAll();
+    if (hooksOwner_ != this) return;
+    hooksOwner_ = nullptr;
+    MissionsMenuHooks::showMainScreen = nullptr;
+    MissionsMenuHooks::hideMenusForRace = nullptr;
+}
+
+// The screen switch as the missions map, below the menus, reaches it.
+void MenuController::fillHooks() {
+    hooksOwner_ = this;
+    engine::Handle<MenuController> self(this);
+    MissionsMenuHooks::showMainScreen = [self] {
+        menuState = MenuState::PLAYNOWSCREEN;
+        if (MenuController* m = self.get()) m->displayActiveScreen();
+    };
+    MissionsMenuHooks::hideMenusForRace = [self] {
+        if (SharedMenusController* bar = topBar()) bar->hide();
+        Screens::call(Screens::dailyRaces.hide, "daily races");
+        if (MenuController* m = self.get()) {
+            m->hideActiveScreen();
+            setShown(m->containerGO, false);
+        }
+    };
 }
 
 void MenuController::bindButtons(bool bind) {
@@ -222,7 +254,7 @@ void MenuController::onDisable() {
     DataController::ticketsChanged.removeAll(this);
     Screens::storeOffersChanged.removeAll(this);
     // The video receiver outlives the scene; an answer must not reach a menu that is gone.
-    dropVideoRequest();
+    videos_.dropAll();
 }
 
 // ---- Screen switch
@@ -261,7 +293,7 @@ void MenuController::displayActiveScreen() {
             setShown(containerGO, true);
             return;
         case MenuState::MISSIONS_MENU:
-            Screens::call(Screens::missions.display, "missions map");
+            if (MissionsController* m = missions()) m->display();
             setShown(containerGO, true);
             return;
         default:
@@ -296,7 +328,7 @@ void MenuController::hideActiveScreen() {
             Screens::call(Screens::police.hide, "police picker");
             return;
         case MenuState::MISSIONS_MENU:
-            Screens::call(Screens::missions.hide, "missions map");
+            if (MissionsController* m = missions()) m->hide();
             return;
         default:
             return;
@@ -455,7 +487,7 @@ void MenuController::buttonBackClicked() {
             Screens::call(Screens::police.backClicked, "police picker");
             return;
         case MenuState::MISSIONS_MENU:
-            Screens::call(Screens::missions.backClicked, "missions map");
+            if (MissionsController* m = missions()) m->OnButtonBackClicked();
             return;
         default:
             return;

@@ -11,6 +11,7 @@
 #include "platform/Object.h"
 #include "platform/Routine.h"
 #include "platform/Scene.h"
+#include "services/PendingRequests.h"
 
 namespace engine {
 class Button;
@@ -203,13 +204,15 @@ private:
     void stopLogoAnimation();
     void openStorePage();
     void bindButtons(bool bind);
-    void dropVideoRequest();
+    void fillHooks();
     engine::Routine homeAnimation();
     engine::Routine playNowAnimation(bool goToGarage);
     engine::Routine startupRunner();
 
-    bool videoPending_ = false;
+    PendingRequests videos_{"MenuController", "the main screen's"};
     int32_t shownWatchAndEarnReward_ = 0;
+    int32_t videoReward_ = 0;
     bool buttonsBound_ = false;
+    static inline const MenuController* hooksOwner_ = nullptr;
     static inline engine::InstanceSlot<MenuController> _instance;
 };

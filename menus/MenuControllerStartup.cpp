@@ -14,8 +14,8 @@
 #include "platform/Files.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"
+#include "platform/Picture.h"
 #include "platform/UI.h"
-#include "services/AdVedioCallBack.h"
 #include "services/Analytics.h"
 #include "services/OrvelSDK.h"
 
@@ -157,8 +157,12 @@ void MenuController::displayNextOfferIcon() {
         if (engine::GameObject* parent = label->gameObject()->parent()) parent->SetActive(false);
     const FreeOfferData* offer = storeOffer(FreeOfferType::APP);
     if (!offer) return;
-    if (!offer->appIcon.empty() && !engine::Application::acceptableURL(offer->appIcon)) {
-        engine::Debug::LogWarning("MenuController: the app offer's picture address is not https and was dropped");
+    if (!offer->appIcon.empty()) {
+        // The loader refuses an address that is not https, with its own log line.
+        engine::Handle<engine::RawImage> picture = gameOfferImageGO;
+        Utilities::loadImageWithCache(offer->appIcon, this, [picture](std::shared_ptr<const engine::Picture> loaded) {
+            if (engine::RawImage* widget = picture.get(); widget && loaded) widget->picture = std::move(loaded);
+        });
     }
     setShown(gameOfferIconGO, true);
 }
@@ -223,36 +227,22 @@ void MenuController::displayFreeTicketBadge() { setShown(freeTicketGO, true); }
 void MenuController::EnableWatchAndEarndButton(bool) { setShown(watchAndEarnGO, true); }
 
 void MenuController::buttonWatchAndEarnClicked() {
-    AdVedioCallBack* receiver = AdVedioCallBack::GetinstanceCallBack();
-    if (!receiver) {
-        engine::Debug::LogError("MenuController: no rewarded-video receiver; the video was not asked for");
+    // The amount paid is the one on the button when the player asked; a second tap while the
+    // video is out asks for nothing more.
+    const int32_t shown = shownWatchAndEarnReward_;
+    engine::Handle<MenuController> self(this);
+    if (!videos_.askVideo(kWatchAndEarnVideo, [self, shown](bool watched) {
+            if (MenuController* menu = self.get()) {
+                menu->videoReward_ = shown;
+                menu->RwardCoin(watched);
+            }
+        }))
         return;
-    }
-    // One answer pays one video: a tap while the video is still out asks for nothing more.
-    if (videoPending_ && receiver->ADid() == kWatchAndEarnVideo) return;
-    dropVideoRequest();
-    videoPending_ = true;
-    receiver->setADid(kWatchAndEarnVideo);
-    receiver->AdTrue.add(this, &MenuController::RwardCoin);
-    OrvelSDK::newShowAd(kWatchAndEarnVideo, -1);
     OrvelSDK::commonLog("gold_video", "");
 }
 
 void MenuController::RwardCoin(bool isTrue) {
-    AdVedioCallBack* receiver = AdVedioCallBack::GetinstanceCallBack();
-    const bool ours = videoPending_ && receiver && receiver->ADid() == kWatchAndEarnVideo;
-    dropVideoRequest();
-    if (!ours) {
-        engine::Debug::LogWarning("MenuController: a video answer for another screen was not paid here");
-        return;
-    }
-    if (isTrue) data().addCoins(shownWatchAndEarnReward_, CoinTransactionType::PURCHASE);
-}
-
-void MenuController::dropVideoRequest() {
-    videoPending_ = false;
-    if (AdVedioCallBack* receiver = AdVedioCallBack::GetinstanceCallBack())
-        receiver->AdTrue.remove(this, &MenuController::RwardCoin);
+    if (isTrue) data().addCoins(videoReward_, CoinTransactionType::PURCHASE);
 }
 
 void MenuController::buttonDailyLoginRewardsClicked() {

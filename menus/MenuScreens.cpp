@@ -54,7 +54,7 @@ void MenuScreens::reset() {
     hideMap = nullptr;
     mapBackClicked = nullptr;
     mapCancelSearchClicked = nullptr;
-    for (Screen* s : {&gangs, &freeRide, &police, &onlineLobby, &missions}) *s = {};
+    for (Screen* sc : {&gangs, &freeRide, &police, &onlineLobby}) *sc = {};
     cancelFindOpponent = nullptr;
     setMissionsButtonInteractable = nullptr;
     reported().clear();

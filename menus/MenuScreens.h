@@ -101,14 +101,13 @@ struct MenuScreens {
     static inline std::function<void()> mapBackClicked;
     static inline std::function<void()> mapCancelSearchClicked;
 
-    // Mode screens: pickers (GangsController, FreeRideController, PoliceController), the online
-    // lobby (OnlineRacesController) and the missions map (MissionsController).
+    // Mode screens: the pickers (GangsController, FreeRideController, PoliceController) and the
+    // online lobby (OnlineRacesController) with its opponent search.
     static inline Screen gangs;
     static inline Screen freeRide;
     static inline Screen police;
     static inline Screen onlineLobby;
-    static inline Screen missions;
-    static inline std::function<void()> cancelFindOpponent;  // the lobby's opponent search
+    static inline std::function<void()> cancelFindOpponent;
 
     // The main menu's missions button (MainMenuController::btnMissions): off while the case
     // wheel is open.

@@ -132,8 +132,8 @@ TEST_F(FirstCareerRaceJourneyTest, FromAFreshInstallToTheSecondCareerRace) {
     data().setLastSelectedCarModel("bike01");
 
     // 4. Play now: the showroom bike rides off and the map screen opens on Village.
-    ScreenDriver mainScreen = ScreenDriver::find("Menu/MainScreen/container");
-    ASSERT_TRUE(mainScreen.tap("playNow"));
+    ScreenDriver modeButtons = ScreenDriver::find("Menu/MainMenu/ModeButtons/buttons");
+    ASSERT_TRUE(modeButtons.tap("BtnRaces"));
     ScreenDriver map = ScreenDriver::find("Map/container");
     ASSERT_TRUE(stepUntil([&] { return map.shown(""); }, 60));
     EXPECT_EQ(MenuController::menuState, MenuState::MODESELECT);

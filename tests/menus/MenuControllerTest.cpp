@@ -19,6 +19,8 @@ namespace {
 
 using engine::AudioLog;
 
+testsupport::ScreenDriver modes() { return testsupport::ScreenDriver::find("Menu/MainMenu/ModeButtons"); }
+
 bool logged(const std::string& event, const std::string& fragment) {
     for (const std::string& record : Kestrona::Analytics::Analytics::eventLog())
         if (record.find("\"" + event + "\"") != std::string::npos && record.find(fragment) != std::string::npos)
@@ -31,11 +33,13 @@ bool logged(const std::string& event, const std::string& fragment) {
 // What is open when the back key goes down, and what the key must do about it.
 struct BackCase {
     const char* name;
-    std::vector<std::string> open;  // recorder overlays, plus "popup", "loading", "spotlight", "search"
+    std::vector<std::string> open;  // recorder overlays, plus "popup", "loading", "spotlight", "search", "dailyRaces"
     MenuState state;
     std::vector<std::string> calls;
     size_t backSounds;
     std::vector<std::string> stillOpen;
+    MenuState after = MenuState::DAILY_RACES_MENU;  // the state the key leaves; this value: unchanged
+    const char* shownAfter = "";                      // a screen of the scene that shows afterwards
 };
 
 void PrintTo(const BackCase& c, std::ostream* os) { *os << c.name; }
@@ -58,6 +62,8 @@ TEST_P(BackKeyTest, ClosesTheFirstOpenOverlayElseRunsTheScreensBack) {
             HighlightController::show(menu()->questsIcon.get(), 50, "Title", "Text");
         } else if (name == "search") {
             MultiplayerConnection::isSearching = true;
+        } else if (name == "dailyRaces") {
+            DailyRacesController::display();
         } else {
             open.insert(name);
         }
@@ -74,6 +80,7 @@ TEST_P(BackKeyTest, ClosesTheFirstOpenOverlayElseRunsTheScreensBack) {
         if (name == "popup") return PopupController::isOpen();
         if (name == "loading") return LoadingController::isOpen();
         if (name == "spotlight") return HighlightController::isOpen();
+        if (name == "dailyRaces") return DailyRacesController::isOpen();
         return open.count(name) > 0;
     };
     for (const std::string& name : c.open) {
@@ -81,6 +88,8 @@ TEST_P(BackKeyTest, ClosesTheFirstOpenOverlayElseRunsTheScreensBack) {
         if (name != "search") EXPECT_EQ(isOpen(name), expected) << name;
     }
     EXPECT_EQ(called("popup.action"), 0u) << "the back key runs no popup button";
+    EXPECT_EQ(MenuController::menuState, c.after == MenuState::DAILY_RACES_MENU ? c.state : c.after);
+    if (*c.shownAfter) EXPECT_TRUE(screenOpen(c.shownAfter)) << c.shownAfter;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"customRace"}},
         BackCase{"CustomRaceOverDailyRaces", {"customRace", "dailyRaces"}, MenuState::PLAYNOWSCREEN,
                  {"customRace.hide"}, 1, {"dailyRaces"}},
-        BackCase{"DailyRacesOverStarterPack", {"dailyRaces", "starterPack"}, MenuState::PLAYNOWSCREEN,
-                 {"dailyRaces.hide"}, 1, {"starterPack"}},
+        BackCase{"DailyRacesOverStarterPack", {"dailyRaces", "starterPack"}, MenuState::PLAYNOWSCREEN, {}, 1,
+                 {"starterPack"}},
         BackCase{"StarterPackOverSpotlight", {"starterPack", "spotlight"}, MenuState::PLAYNOWSCREEN,
                  {"starterPack.hide"}, 1, {"spotlight"}},
         BackCase{"SpotlightSilentlyOverWheel", {"spotlight", "caseWheel"}, MenuState::PLAYNOWSCREEN, {}, 0, {"caseWheel"}},
@@ -110,15 +119,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {"caseWheel.hide", "missions.on"}, 1, {"loginCalendar"}},
         BackCase{"CalendarOverTheScreen", {"loginCalendar"}, MenuState::CARSELECT, {"loginCalendar.hide"}, 1, {}},
         BackCase{"MainScreenAsksToExit", {}, MenuState::PLAYNOWSCREEN, {"exit.display"}, 0, {}},
-        BackCase{"GarageGoesBack", {}, MenuState::CARSELECT,
-                 {"garage.hide", "garage.cancel", "gangs.display"}, 1, {}},
+        BackCase{"GarageGoesBack", {}, MenuState::CARSELECT, {"garage.hide", "garage.cancel"}, 1, {},
+                 MenuState::GANGS_MENU, "gangs"},
         BackCase{"GaragePhotoClosesFirst", {"photo"}, MenuState::CARSELECT, {"photo.close"}, 0, {}},
-        BackCase{"MapGoesBack", {}, MenuState::MODESELECT, {"map.back"}, 0, {}},
-        BackCase{"GangsGoBack", {}, MenuState::GANGS_MENU, {"gangs.back"}, 0, {}},
-        BackCase{"FreeRideGoesBack", {}, MenuState::FREERIDE_MENU, {"freeRide.back"}, 0, {}},
+        BackCase{"MapGoesBackToTheAreas", {}, MenuState::MODESELECT, {}, 1, {}, MenuState::GANGS_MENU, "gangs"},
+        BackCase{"GangsGoBack", {}, MenuState::GANGS_MENU, {"garage.hide"}, 1, {}, MenuState::PLAYNOWSCREEN},
+        BackCase{"FreeRideGoesBack", {}, MenuState::FREERIDE_MENU, {"garage.hide"}, 1, {}, MenuState::PLAYNOWSCREEN},
         BackCase{"LobbyGoesBack", {}, MenuState::ONLINE_RACES_MENU, {"lobby.back"}, 0, {}},
-        BackCase{"PoliceGoesBack", {}, MenuState::POLICE_MODE_MENU, {"police.back"}, 0, {}},
-        BackCase{"MissionsGoBack", {}, MenuState::MISSIONS_MENU, {"missions.back"}, 0, {}},
+        BackCase{"PoliceGoesBack", {}, MenuState::POLICE_MODE_MENU, {"garage.hide"}, 1, {}, MenuState::PLAYNOWSCREEN},
+        BackCase{"MissionsGoBack", {}, MenuState::MISSIONS_MENU, {"garage.hide"}, 1, {}, MenuState::PLAYNOWSCREEN},
         BackCase{"NoScreenOfItsOwn", {}, MenuState::CUSTOMIZE, {}, 0, {}},
         BackCase{"DailyRacesStateDoesNothing", {}, MenuState::DAILY_RACES_MENU, {}, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -132,6 +141,7 @@ struct ForwardCase {
     MenuState state;
     std::vector<std::string> firstCalls;  // the recorded calls of the first frame, in order, at its start
     bool mainScreenShown;                 // the ordinary start's main screen: watch-and-earn on
+    const char* screen = "";              // a screen of the scene that the first frame opens
 };
 
 void PrintTo(const ForwardCase& c, std::ostream* os) { *os << c.name; }
@@ -147,6 +157,7 @@ TEST_P(FirstFrameTest, OpensWhatTheFlagsAskAndClearsThem) {
     EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + static_cast<long>(c.firstCalls.size())),
               c.firstCalls);
     EXPECT_EQ(main().shown("watchAndEarn"), c.mainScreenShown);
+    if (*c.screen) EXPECT_TRUE(screenOpen(c.screen)) << c.screen;
     EXPECT_FALSE(ApplicationData::shouldForwardToRooms);
 }
 
@@ -157,13 +168,13 @@ INSTANTIATE_TEST_SUITE_P(
         ForwardCase{"Garage", [](MenuFixture&) { ApplicationData::shouldForwardToGarage = true; },
                     MenuState::CARSELECT, {"garage.display"}, false},
         ForwardCase{"Map", [](MenuFixture&) { ApplicationData::shouldForwardToMap = true; }, MenuState::MODESELECT,
-                    {"map.display(maps)"}, false},
+                    {}, false, "map"},
         ForwardCase{"MapAndRaces",
                     [](MenuFixture&) {
                         ApplicationData::shouldForwardToMap = true;
                         ApplicationData::shouldForwardToRaces = true;
                     },
-                    MenuState::MODESELECT, {"map.display(races)"}, false},
+                    MenuState::MODESELECT, {}, false, "map"},
         ForwardCase{"Multiplayer", [](MenuFixture&) { ApplicationData::shouldForwardToMultiplayer = true; },
                     MenuState::ONLINE_RACES_MENU, {"lobby.display"}, false},
         ForwardCase{"Store", [](MenuFixture&) { ApplicationData::shouldForwardToStore = true; },
@@ -246,15 +257,16 @@ TEST_F(MenuFixture, PlayNowWithABikeRidesOffAndOpensTheMapAfterAFifthOfASecond) 
     load();
     quiet();
     calls.clear();
-    EXPECT_TRUE(main().tap("playNow"));
+    EXPECT_TRUE(modes().tap("buttons/BtnRaces"));
     EXPECT_EQ(AudioLog::count("passby"), 1u);
     EXPECT_EQ(AudioLog::count("click"), 0u);
-    EXPECT_FALSE(main().shown("caseWheel"));
+    EXPECT_FALSE(modes().shown("caseOpen"));
     EXPECT_FALSE(main().shown("loginCalendar"));
     step(6);
-    EXPECT_EQ(called("map.display(maps)"), 0u);
+    EXPECT_FALSE(screenOpen("map"));
     step(7);
-    EXPECT_EQ(calls, std::vector<std::string>{"map.display(maps)"});
+    EXPECT_TRUE(screenOpen("map"));
+    EXPECT_EQ(MenuController::menuState, MenuState::MODESELECT);
     EXPECT_FALSE(main().shown(""));
     EXPECT_FALSE(testsupport::ScreenDriver::find("RoadCamera").shown(""));
 }
@@ -264,7 +276,7 @@ TEST_F(MenuFixture, PlayNowWithoutABikeGoesToTheGarage) {
     dc().setLastSelectedCarModel("");
     quiet();
     calls.clear();
-    EXPECT_TRUE(main().tap("playNow"));
+    EXPECT_TRUE(modes().tap("buttons/BtnRaces"));
     EXPECT_EQ(MenuController::menuState, MenuState::CARSELECT);
     EXPECT_EQ(called("garage.display"), 1u);
     EXPECT_EQ(AudioLog::count("click"), 1u);
@@ -274,11 +286,11 @@ TEST_F(MenuFixture, PlayNowWithoutABikeGoesToTheGarage) {
 TEST_F(MenuFixture, TheGarageButtonDuringPlayNowStopsItAndRemembersTheMainScreen) {
     load();
     step(30);
-    EXPECT_TRUE(main().tap("playNow"));
+    EXPECT_TRUE(modes().tap("buttons/BtnRaces"));
     step(3);
-    EXPECT_TRUE(main().tap("garage"));
+    EXPECT_TRUE(modes().tap("garage"));
     step(30);
-    EXPECT_EQ(called("map.display(maps)"), 0u);
+    EXPECT_FALSE(screenOpen("map"));
     EXPECT_EQ(called("garage.display"), 1u);
     EXPECT_EQ(MenuController::menuState, MenuState::CARSELECT);
     EXPECT_EQ(MenuController::prevMenuState, MenuState::PLAYNOWSCREEN);
@@ -291,17 +303,20 @@ TEST_F(MenuFixture, GarageBackReturnsToTheScreenItWasEnteredFrom) {
     menu()->OnButtonGangsClicked();
     EXPECT_EQ(ApplicationData::currentGameType, GameType::Racing);
     EXPECT_EQ(dc().selectedGameType(), GameType::Racing);
-    EXPECT_TRUE(main().tap("garage"));
+    EXPECT_TRUE(screenOpen("gangs"));
+    menu()->buttonGarageClicked("gangs");
+    EXPECT_FALSE(screenOpen("gangs"));
     calls.clear();
     menu()->buttonGarageBackClicked();
-    EXPECT_EQ(calls, (std::vector<std::string>{"garage.hide", "garage.cancel", "gangs.display"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"garage.hide", "garage.cancel"}));
     EXPECT_EQ(MenuController::menuState, MenuState::GANGS_MENU);
+    EXPECT_TRUE(screenOpen("gangs"));
 }
 
 TEST_F(MenuFixture, ModeButtonsSwitchScreensAndSetTheGameType) {
     load();
     step(30);
-    menu()->OnButtonOnlineRacesClicked();
+    EXPECT_TRUE(modes().tap("buttons/BtnOnlineRaces"));
     EXPECT_EQ(MenuController::menuState, MenuState::ONLINE_RACES_MENU);
     EXPECT_EQ(MenuController::prevMenuState, MenuState::PLAYNOWSCREEN);
     EXPECT_EQ(ApplicationData::currentGameType, GameType::Multiplayer);
@@ -312,20 +327,26 @@ TEST_F(MenuFixture, ModeButtonsSwitchScreensAndSetTheGameType) {
     EXPECT_FALSE(main().shown("onlinePanel"));
     EXPECT_TRUE(main().shown("settings"));
     EXPECT_EQ(called("lobby.hide"), 1u);
-    EXPECT_EQ(called("missions.display"), 1u);
+    EXPECT_TRUE(screenOpen("missions"));
     calls.clear();
     menu()->OnButtonCustomRaceClicked();
     EXPECT_EQ(calls, std::vector<std::string>{"customRace.display"});
     EXPECT_EQ(MenuController::menuState, MenuState::MISSIONS_MENU);
+    menu()->OnButtonDailyRacesClicked();
+    EXPECT_TRUE(screenOpen("dailyRaces"));
 }
 
 TEST_F(MenuFixture, TheProfileButtonEndsASearch) {
     load();
     calls.clear();
+    MapController* map = MapController::instance();
+    ASSERT_NE(map, nullptr);
+    map->searchingGO->SetActive(true);
     MultiplayerConnection::isSearching = true;
     EXPECT_TRUE(main().tap("profile"));
     MultiplayerConnection::isSearching = false;
-    EXPECT_EQ(calls, (std::vector<std::string>{"profile.display", "map.cancelSearch"}));
+    EXPECT_FALSE(map->searchingGO->activeSelf()) << "the map's search was cancelled";
+    EXPECT_EQ(calls, (std::vector<std::string>{"profile.display"}));
 }
 
 }  // namespace

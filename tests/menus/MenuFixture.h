@@ -8,13 +8,19 @@
 
 #include "core/ApplicationData.h"
 #include "core/DataController.h"
+#include "menus/DailyRacesController.h"
+#include "menus/FreeRideController.h"
+#include "menus/GangsController.h"
+#include "menus/MapController.h"
 #include "menus/MenuController.h"
+#include "menus/PoliceController.h"
 #include "menus/MenuScreens.h"
 #include "menus/PopupController.h"
 #include "platform/Audio.h"
 #include "platform/Input.h"
 #include "platform/Scene.h"
 #include "platform/UI.h"
+#include "race_ui/MissionsController.h"
 #include "services/AdVedioCallBack.h"
 #include "support/EngineFixture.h"
 #include "support/ScreenDriver.h"
@@ -22,7 +28,8 @@
 // The menu scene as the boot scene leaves the game: the application data, the race catalogue
 // and the video receiver survive from it. The screens the menu reaches through MenuScreens are
 // recorders: each call is noted in `calls`, and an overlay counts as open while its name is in
-// `open`, until its hide is called.
+// `open`, until its hide is called. The screens the scene holds (map, pickers, missions map,
+// daily races) are the real ones; screenOpen tells whether one shows.
 class MenuFixture : public testsupport::EngineFixture {
 public:
     void SetUp() override {
@@ -61,6 +68,19 @@ public:
         engine::Input::tapKey(engine::KeyCode::Escape);
         step();
     }
+    static bool screenOpen(const std::string& name) {
+        if (name == "map") return MapController::instance() && MapController::instance()->isOpen();
+        if (name == "gangs") return GangsController::isOpen();
+        if (name == "freeRide") return FreeRideController::isOpen();
+        if (name == "police") return PoliceController::isOpen();
+        if (name == "dailyRaces") return DailyRacesController::isOpen();
+        if (name == "missions") {
+            MissionsController* m = MissionsController::instance();
+            return m && m->container && m->container->activeInHierarchy();
+        }
+        ADD_FAILURE() << "no screen '" << name << "'";
+        return false;
+    }
     size_t called(const std::string& what) const {
         size_t n = 0;
         for (const std::string& c : calls) n += c == what;
@@ -80,7 +100,6 @@ public:
         overlay(S::playCenter, "playCenter");
         overlay(S::profileEditor, "profile");
         overlay(S::customRace, "customRace");
-        overlay(S::dailyRaces, "dailyRaces");
         overlay(S::starterPack, "starterPack");
         overlay(S::caseWheel, "caseWheel");
         overlay(S::loginCalendar, "loginCalendar");
@@ -89,11 +108,7 @@ public:
             s.hide = [this, name] { calls.push_back(name + ".hide"); };
             s.backClicked = [this, name] { calls.push_back(name + ".back"); };
         };
-        screen(S::gangs, "gangs");
-        screen(S::freeRide, "freeRide");
-        screen(S::police, "police");
         screen(S::onlineLobby, "lobby");
-        screen(S::missions, "missions");
         S::displayStore = [this](StoreTypes page) {
             calls.push_back("store.display(" + enumName(page) + ")");
             open.insert("store");
@@ -127,12 +142,11 @@ public:
         S::displayCarModelInGarage = [this](const std::string& model) { calls.push_back("garage.model(" + model + ")"); };
         S::isPhotoOpen = [this] { return open.count("photo") > 0; };
         S::photoCloseClicked = [this] { calls.push_back("photo.close"); open.erase("photo"); };
-        S::displayMap = [this](bool gotoRaces) { calls.push_back(std::string("map.display(") + (gotoRaces ? "races" : "maps") + ")"); };
-        S::hideMap = [this] { calls.push_back("map.hide"); };
-        S::mapBackClicked = [this] { calls.push_back("map.back"); };
-        S::mapCancelSearchClicked = [this] { calls.push_back("map.cancelSearch"); };
         S::cancelFindOpponent = [this] { calls.push_back("lobby.cancelSearch"); };
-        S::setMissionsButtonInteractable = [this](bool on) { missionsButtonOn = on; calls.push_back(on ? "missions.on" : "missions.off"); };
+        S::setMissionsButtonInteractable = [this](bool on) {
+            missionsButtonOn = on;
+            calls.push_back(on ? "missions.on" : "missions.off");
+        };
     }
 
     std::vector<std::string> calls;

@@ -10,6 +10,7 @@
 #include "race/RaceFixture.h"
 #include "race/RaceHooks.h"
 #include "race_ui/LoadingController.h"
+#include "race_ui/MissionsController.h"
 #include "services/VideoRewardBox.h"
 
 namespace {
@@ -34,6 +35,8 @@ TEST_F(MenuSceneTest, TheMenuSceneHoldsEveryScreenAndFillsItsHooks) {
     EXPECT_NE(LoadingController::instance(), nullptr);
     EXPECT_TRUE(RaceHooks::showPopup);
     EXPECT_TRUE(RaceHooks::showConfirmPopup);
+    // The shell's entries of the missions map, which lives below the menus.
+    EXPECT_TRUE(MissionsMenuHooks::showMainScreen && MissionsMenuHooks::hideMenusForRace);
     MenuController* m = MenuController::instance();
     EXPECT_EQ(m->roadCameraController.get(), RoadCameraController::instance());
     EXPECT_NE(m->menuCamera.get(), nullptr);
@@ -47,13 +50,14 @@ TEST_F(MenuSceneTest, AnOrdinaryStartReachesAWorkingMainScreenQuietly) {
     ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
     step(180);
     EXPECT_EQ(MenuController::menuState, MenuState::PLAYNOWSCREEN);
-    EXPECT_TRUE(main().shown("playNow"));
+    EXPECT_TRUE(testsupport::ScreenDriver::find("Menu/MainMenu/ModeButtons").shown("buttons/BtnRaces"));
     EXPECT_TRUE(testsupport::ScreenDriver::find("Menu/MainScreen/logo").shown(""));
     EXPECT_NE(RoadCameraController::instance()->currentCar.get(), nullptr);
     EXPECT_EQ(testsupport::ScreenDriver::find("Menu/TopBar/container").text("coins/value"), "28,000");
     engine::Input::tapKey(engine::KeyCode::Escape);
     step(10);
     EXPECT_EQ(warningsAndErrors(), "");
+    EXPECT_FALSE(engine::Debug::contains("MapShell:")) << "the shell answers the map screen's calls";
 }
 
 // The video reward box sits in the menu, and the free-bike icon shows only while the catalogue's
@@ -70,6 +74,35 @@ TEST_F(MenuSceneTest, TheMenuHoldsTheVideoBoxAndTheFreeBikeIconFollowsItsBike) {
     MenuController::instance()->displayActiveScreen();
     step();
     EXPECT_FALSE(testsupport::ScreenDriver::find("Menu/MainScreen/container/freeBike").shown(""));
+}
+
+// The mode buttons lead to the pickers and the missions map, whose back buttons and the
+// hardware back key bring the main screen back.
+TEST_F(MenuSceneTest, ModeScreensAndBackAgain) {
+    ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
+    step(30);
+    testsupport::ScreenDriver modes = testsupport::ScreenDriver::find("Menu/MainMenu/ModeButtons");
+    struct Mode {
+        const char* button;
+        MenuState state;
+        const char* screen;
+    };
+    for (const Mode& mode : {Mode{"buttons/BtnFreeRide", MenuState::FREERIDE_MENU, "freeRide"},
+                             Mode{"buttons/BtnPolice", MenuState::POLICE_MODE_MENU, "police"},
+                             Mode{"buttons/BtnMissions", MenuState::MISSIONS_MENU, "missions"}}) {
+        SCOPED_TRACE(mode.button);
+        EXPECT_TRUE(modes.tap(mode.button));
+        EXPECT_EQ(MenuController::menuState, mode.state);
+        EXPECT_TRUE(screenOpen(mode.screen));
+        EXPECT_FALSE(modes.shown("")) << "the mode buttons go with the main screen";
+        step(10);
+        engine::Input::tapKey(engine::KeyCode::Escape);
+        step();
+        EXPECT_EQ(MenuController::menuState, MenuState::PLAYNOWSCREEN);
+        EXPECT_FALSE(screenOpen(mode.screen));
+        EXPECT_TRUE(modes.shown("buttons"));
+        step(30);
+    }
 }
 
 class RaceScenePopupHooksTest : public RaceFixture {};

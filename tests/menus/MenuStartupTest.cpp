@@ -11,7 +11,9 @@
 #include "menus/MenuFixture.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/Log.h"
 #include "platform/Messaging.h"
+#include "platform/Picture.h"
 #include "platform/PublisherKit.h"
 #include "platform/UI.h"
 #include "services/Analytics.h"
@@ -20,6 +22,8 @@
 namespace {
 
 using engine::AudioLog;
+
+testsupport::ScreenDriver modes() { return testsupport::ScreenDriver::find("Menu/MainMenu/ModeButtons"); }
 
 // What of the start-up queue has shown: recorded screens, the review popup, the spotlight.
 std::vector<std::string> shownNow(const MenuFixture& f) {
@@ -276,9 +280,14 @@ TEST_F(MenuFixture, TheAppOfferIconShowsOnlyWhileTheStoreHoldsOne) {
     FreeOfferData app;
     app.offerType = FreeOfferType::APP;
     app.appIcon = "https://offers.example/icon.png";
+    const engine::Picture icon{3, 2, std::vector<uint8_t>(3 * 2 * 4, 120)};
+    ASSERT_TRUE(engine::writeFileAtomic(Utilities::imageCachePath(app.appIcon), *icon.encodePNG()));
     offers[FreeOfferType::APP] = app;
     MenuScreens::storeOffersChanged.raise();
     EXPECT_TRUE(main().shown("gameOffer"));
+    stepUntil([] { return menu()->gameOfferImageGO->picture != nullptr; }, 30);
+    ASSERT_NE(menu()->gameOfferImageGO->picture, nullptr);
+    EXPECT_EQ(*menu()->gameOfferImageGO->picture, icon);
     EXPECT_FALSE(main().shown("gameOffer/coins"));
     EXPECT_FALSE(main().shown("rateUs"));
     calls.clear();
@@ -287,6 +296,19 @@ TEST_F(MenuFixture, TheAppOfferIconShowsOnlyWhileTheStoreHoldsOne) {
     offers.clear();
     MenuScreens::storeOffersChanged.raise();
     EXPECT_FALSE(main().shown("gameOffer"));
+}
+
+TEST_F(MenuFixture, AnAppOfferPictureThatIsNotHttpsIsNotFetched) {
+    load();
+    FreeOfferData app;
+    app.offerType = FreeOfferType::APP;
+    app.appIcon = "http://offers.example/icon.png";
+    offers[FreeOfferType::APP] = app;
+    MenuScreens::storeOffersChanged.raise();
+    step(5);
+    EXPECT_TRUE(main().shown("gameOffer"));
+    EXPECT_EQ(menu()->gameOfferImageGO->picture, nullptr);
+    EXPECT_TRUE(engine::Debug::contains("only https pictures are loaded"));
 }
 
 TEST_F(MenuFixture, RateAndLikeFallBackToThePagesWithoutAnOffer) {
@@ -311,7 +333,7 @@ TEST_F(MenuFixture, TheFreeTicketBadgeComesOnWithTheMainScreen) {
 
 TEST_F(MenuFixture, EveryWayOutOfTheCaseWheelFreesTheMissionsButton) {
     load();
-    EXPECT_TRUE(main().tap("caseWheel"));
+    EXPECT_TRUE(modes().tap("caseOpen"));
     EXPECT_FALSE(missionsButtonOn);
     EXPECT_TRUE(open.count("caseWheel"));
     bool logged = false;
@@ -321,7 +343,7 @@ TEST_F(MenuFixture, EveryWayOutOfTheCaseWheelFreesTheMissionsButton) {
     EXPECT_TRUE(missionsButtonOn);
     EXPECT_FALSE(open.count("caseWheel"));
 
-    EXPECT_TRUE(main().tap("caseWheel"));
+    EXPECT_TRUE(modes().tap("caseOpen"));
     EXPECT_FALSE(missionsButtonOn);
     menu()->caseWheelClosed();
     EXPECT_TRUE(missionsButtonOn);
@@ -331,7 +353,7 @@ TEST_F(MenuFixture, WithoutACaseWheelTheCaseButtonLocksNothing) {
     load();
     MenuScreens::caseWheel = {};
     calls.clear();
-    EXPECT_TRUE(main().tap("caseWheel"));
+    EXPECT_TRUE(modes().tap("caseOpen"));
     EXPECT_TRUE(calls.empty());
     EXPECT_TRUE(missionsButtonOn);
 }

@@ -5,6 +5,7 @@
 
 #include "core/DataController.h"
 #include "core/GameColors.h"
+#include "menus/MapController.h"
 #include "menus/MenuScreens.h"
 #include "menus/SharedMenusController.h"
 #include "online/MultiplayerConnection.h"
@@ -171,16 +172,18 @@ TEST_F(TopBarTest, ADisabledBarIgnoresTheEvents) {
 
 TEST_F(TopBarTest, BalancesAndBadgeOpenTheirStorePageAndEndASearch) {
     std::vector<StoreTypes> pages;
-    int cancelled = 0;
     MenuScreens::displayStore = [&](StoreTypes page) { pages.push_back(page); };
-    MenuScreens::mapCancelSearchClicked = [&] { ++cancelled; };
+    MapController* map = MapController::instance();
+    ASSERT_NE(map, nullptr);
+    map->searchingGO->SetActive(true);
     EXPECT_TRUE(ui().tap("coins"));
+    EXPECT_TRUE(map->searchingGO->activeSelf());
     MultiplayerConnection::isSearching = true;
     EXPECT_TRUE(ui().tap("tickets"));
-    EXPECT_TRUE(ui().tap("vip"));
     MultiplayerConnection::isSearching = false;
+    EXPECT_FALSE(map->searchingGO->activeSelf()) << "the map's search was cancelled";
+    EXPECT_TRUE(ui().tap("vip"));
     EXPECT_EQ(pages, (std::vector<StoreTypes>{StoreTypes::Coin, StoreTypes::Ticket, StoreTypes::Vip}));
-    EXPECT_EQ(cancelled, 2);
     EXPECT_EQ(AudioLog::count("click"), 1u) << "taps closer together than the click's repeat interval play once";
 }
 

@@ -37,9 +37,10 @@ protected:
         ApplicationData::translate = [](const std::string& term) { return engine::Localization::translate(term); };
         manager->RetranslateMissions();
         dc().setShouldDisplayTrainerForMap(false);
+        ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
+        // After the load: the menu shell fills these when it wakes.
         MissionsMenuHooks::showMainScreen = [this] { ++mainScreens; };
         MissionsMenuHooks::hideMenusForRace = [this] { ++menusHidden; };
-        ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
         step();
         screen = MissionsController::instance();
         ASSERT_NE(screen, nullptr);

@@ -131,7 +131,7 @@ TEST_F(FirstCareerRaceJourneyTest, FromAFreshInstallToTheSecondCareerRace) {
     // player, as the garage's choice of it would store it.
     data().setLastSelectedCarModel("bike01");
 
-    // 4. Play now: the showroom bike rides off and the map screen opens on Village.
+    // 4. The main menu's races button: the showroom bike rides off and the map screen opens on Village.
     ScreenDriver modeButtons = ScreenDriver::find("Menu/MainMenu/ModeButtons/buttons");
     ASSERT_TRUE(modeButtons.tap("BtnRaces"));
     ScreenDriver map = ScreenDriver::find("Map/container");

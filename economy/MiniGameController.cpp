@@ -201,6 +201,8 @@ void MiniGameController::buttonBackClicked() {
     if (isBusy) return;
     playMenuSound(AudioType::UI_CLICK);
     hide();
+    // The case button locked the missions button; leaving by this button must give it back too.
+    MenuScreens::call(MenuScreens::setMissionsButtonInteractable, "main menu's missions button", true);
     if (MenuController* menu = MenuController::instance()) menu->displayActiveScreen();
     MenuSoundController::startMenuMusic();
 }

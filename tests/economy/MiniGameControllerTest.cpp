@@ -6,6 +6,7 @@
 #include "platform/Animation.h"
 #include "platform/Culture.h"
 #include "platform/Log.h"
+#include "platform/Time.h"
 #include "platform/UI.h"
 
 namespace {
@@ -307,6 +308,37 @@ TEST_F(MiniGameTest, APieceTakesTheIconOfItsAmount) {
     }
 }
 
+// A fast strip ticks once per 234.3 units travelled; a slow one ticks as each piece's edge lets
+// the pin spring back.
+TEST_F(MiniGameTest, TheTickFollowsTheStripsSpeedOrThePin) {
+    struct Case {
+        const char* name;
+        float travel;  // units over the 100 seconds of the spin
+        float seconds;
+        float frame;
+        size_t ticks;
+    };
+    // A millisecond frame shows the spacing itself: 2 / 0.2343 seconds give 9 ticks from the first.
+    for (const Case& c : {Case{"Fast", 100000, 2, 0.001f, 9}, Case{"Slow", 30000, 9.5f, 1 / 60.0f, 11}}) {
+        wheel->wheelAnimation = AnimationCurve::Linear(0, 0, 1, 1);
+        wheel->currentPieces->anchoredPosition.x = 0;
+        wheel->isBusy = true;
+        MiniGameController::isSpining = true;
+        wheel->hasStartedSpinning = engine::Time::time();
+        wheel->totalSpinDuration = 100;
+        wheel->spinEndTime = wheel->hasStartedSpinning + 100;
+        wheel->startPos = 0;
+        wheel->finalPos = c.travel;
+        wheel->nextPinSoundTime = 0;
+        engine::AudioLog::clear();
+        step(static_cast<int>(c.seconds / c.frame), c.frame);
+        EXPECT_EQ(heard("minigame_tick"), c.ticks) << c.name;
+        MiniGameController::isSpining = false;
+        wheel->hasStartedSpinning = 0;
+        wheel->isBusy = false;
+    }
+}
+
 TEST_F(MiniGameTest, TheCloseButtonGivesTheMissionsButtonBackAndTheBackKeyWaitsForTheCase) {
     wheel->openFremiumCase();
     ASSERT_TRUE(tap("back"));
@@ -318,6 +350,13 @@ TEST_F(MiniGameTest, TheCloseButtonGivesTheMissionsButtonBackAndTheBackKeyWaitsF
     ASSERT_TRUE(tap("close"));
     EXPECT_FALSE(MiniGameController::isOpen());
     EXPECT_EQ(heard("back"), 2u);  // the refused close still sounds
+
+    // Leaving by the back button gives the missions button back as well.
+    wheel->display();
+    calls.clear();
+    ASSERT_TRUE(tap("back"));
+    EXPECT_FALSE(MiniGameController::isOpen());
+    EXPECT_EQ(calls, (std::vector<std::string>{"missions.on"}));
 }
 
 }  // namespace

@@ -38,6 +38,15 @@ const bool kResetHooked = [] {
 
 DataController& data() { return *DataController::instance(); }
 std::string term(const std::string& key) { return engine::Localization::translate(key); }
+
+// The catalogue's own look-up falls back to its first bike; a name from the server must match.
+bool inCatalogue(const std::string& model) {
+    ApplicationData* app = ApplicationData::instance();
+    if (!app) return false;
+    for (const CarData& car : app->cars)
+        if (car.model == model) return true;
+    return false;
+}
 }  // namespace
 
 void PromotionController::resetStatics() {
@@ -222,7 +231,7 @@ void PromotionController::purchaseCompleted(const Promotion& bought, bool succes
     if (bought.coins > 0) d.addCoins(bought.coins, CoinTransactionType::PROMOTION);
     if (bought.tickets > 0) d.setTickets(d.tickets() + bought.tickets);
     if (!bought.carModel.empty()) {
-        if (ApplicationData::getCarWithModel(bought.carModel)) {
+        if (inCatalogue(bought.carModel)) {
             d.setCarPurchased(bought.carModel, true);
             rewards::showBikeInGarage(bought.carModel);
         } else {

@@ -174,6 +174,25 @@ TEST_F(PromotionTest, ABoughtPromotionGrantsItsBundleOnceAndAFailureTellsTheKits
     EXPECT_EQ(dc().coins(), coins + 5000);
 }
 
+// The bundle comes from the server: only amounts above zero and a bike of the catalogue are given.
+TEST_F(PromotionTest, ABoughtBundleGivesOnlyWhatTheGameKnows) {
+    Promotion p = offer("odd");
+    p.coins = -500;
+    p.tickets = -2;
+    p.carModel = "<b>nosuchbike</b>";
+    showOffer(p);
+    const int32_t coins = dc().coins();
+    const int32_t tickets = dc().tickets();
+    ASSERT_TRUE(ui().tap("container/box/picture"));
+    ASSERT_TRUE(kit("consumePurchaseSucceeded", nlohmann::json({{"productId", p.SKU}}).dump()));
+    EXPECT_EQ(dc().coins(), coins);
+    EXPECT_EQ(dc().tickets(), tickets);
+    EXPECT_FALSE(dc().isCarPurchased(p.carModel));
+    EXPECT_TRUE(engine::Debug::contains("the promotion's bike 'bnosuchbike/b' is not in the catalogue"));
+    EXPECT_FALSE(dc().adFree());
+    EXPECT_FALSE(PromotionController::isOpen());
+}
+
 TEST_F(PromotionTest, AnUnansweredPurchaseLetsTheLoadingOverlayGoAndALateAnswerStillPays) {
     Promotion p = offer("slow");
     p.duration = 600;

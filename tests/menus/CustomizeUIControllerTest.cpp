@@ -139,8 +139,11 @@ TEST_F(CustomRaceTest, EachModeShowsItsRowsAndLocks) {
     EXPECT_FALSE(ui().shown("right/racingSettings"));
     EXPECT_EQ(ui().text("right/title"), "Road");
     EXPECT_EQ(ui().text("left/modeSelect/label"), "Free Ride");
+    auto* icon = ui().object("left/modeSelect/icon")->GetComponent<engine::Image>();
+    EXPECT_EQ(icon->sprite.path, "UI/Menu/CustomRace/freeRide");
 
     mode("timed");
+    EXPECT_EQ(icon->sprite.path, "UI/Menu/Map/modes/raceTimed");
     EXPECT_EQ(ui().text("right/title"), "Race");
     EXPECT_EQ((std::vector<bool>{ui().shown("right/racingSettings/difficulty"), ui().shown("right/racingSettings/racers"),
                                  ui().shown("right/racingSettings/distance"), ui().shown("right/racingSettings/time")}),
@@ -361,6 +364,19 @@ TEST_F(CustomRaceTest, TheRecordOfTheStoredDefaultsPaysTheShownPrize) {
     EXPECT_EQ(race.distance, 5000.0f);
     EXPECT_EQ(race.racers.size(), 1u);
     EXPECT_EQ(dc().selectedGameType(), GameType::Customizable) << "closing stores the set-up too";
+}
+
+TEST_F(CustomRaceTest, AStoredTimedRaceKeepsNoRacersWhenItsHiddenStepperStarts) {
+    dc().setCustomizableModeIsRacing(true);
+    dc().setCustomizableModeRaceMode(RaceMode::Timed);
+    dc().setCustomizableModeRacerCount(4);
+    enter();
+    step();
+    EXPECT_EQ(panel->racerCount, 0.0f);
+    EXPECT_FALSE(ui().shown("right/racingSettings/racers"));
+    ASSERT_TRUE(ui().tap("close"));
+    EXPECT_TRUE(RacingController::instance()->customizedRace.racers.empty());
+    EXPECT_EQ(RacingController::instance()->customizedRace.difficulty, 0.0f);
 }
 
 TEST_F(CustomRaceTest, TheBackKeyKeepsTheEditsForNowButStoresNothing) {

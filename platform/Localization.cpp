@@ -9,6 +9,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/Preferences.h"
 #include "platform/Scene.h"
 #include "platform/UI.h"
 
@@ -17,6 +18,8 @@ namespace engine {
 VANTORIA_REGISTER_COMPONENT(LocalizedText);
 
 namespace {
+constexpr const char* kSavedLanguageKey = "language";
+
 struct Language {
     std::string code;
     std::string name;
@@ -149,10 +152,22 @@ bool Localization::setCurrent(const std::string& code) {
         Debug::LogError("Localization: unknown language '" + code + "'");
         return false;
     }
+    PlayerPrefs::store().setString(kSavedLanguageKey, code);
     if (state().current == code) return true;
     state().current = code;
     changedEvent().raise(code);
     return true;
+}
+
+void Localization::restoreSaved() {
+    const std::string code = PlayerPrefs::store().getString(kSavedLanguageKey);
+    if (code.empty() || code == current()) return;
+    if (!find(code)) {
+        Debug::LogWarning("Localization: the saved language '" + code + "' is not shipped; keeping '" + current() + "'");
+        return;
+    }
+    state().current = code;
+    changedEvent().raise(code);
 }
 
 std::string Localization::translate(const std::string& term) { return translate(term, current()); }

@@ -19,8 +19,12 @@ public:
     // The language's own name for itself ("Deutsch"); empty for an unknown code.
     static std::string languageName(const std::string& code);
     static const std::string& current();
-    // Unknown code: false and a log line. The current one again: true, and no notice.
+    // Unknown code: false and a log line. The current one again: true, and no notice. The choice
+    // is kept in the preference store under "language" for the next launch.
     static bool setCurrent(const std::string& code);
+    // The language kept by an earlier launch becomes current; none or one no longer shipped
+    // leaves the current language.
+    static void restoreSaved();
     // A term without a text answers the term itself, logged once per term and language.
     static std::string translate(const std::string& term);
     static std::string translate(const std::string& term, const std::string& code);

@@ -17,6 +17,7 @@
 #include "platform/Device.h"
 #include "platform/Engine.h"
 #include "platform/Files.h"
+#include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
@@ -113,6 +114,7 @@ void ApplicationController::start() {
     DataController& data = *DataController::instance();
 
     engine::QualitySettings::SetQualityLevel(data.qualityLevel());
+    engine::Localization::restoreSaved();
     engine::Screen::setSleepTimeout(engine::Screen::NeverSleep);
 
     const int32_t launches = DataController::launchCount();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Localization.h"
+#include "platform/Preferences.h"
 #include "platform/Scene.h"
 #include "platform/UI.h"
 #include "support/EngineFixture.h"
@@ -63,6 +64,24 @@ TEST_F(LocalizationTest, SwitchingRaisesTheNoticeOnlyForARealChange) {
     EXPECT_EQ(Localization::current(), "de");
     EXPECT_EQ(Localization::translate("paused"), "Pausiert");
     EXPECT_EQ(notices, (std::vector<std::string>{"de"}));
+}
+
+TEST_F(LocalizationTest, TheChosenLanguageComesBackAtTheNextLaunch) {
+    Localization::restoreSaved();
+    EXPECT_EQ(Localization::current(), "en") << "nothing saved yet";
+    ASSERT_TRUE(Localization::setCurrent("de"));
+    Engine::reset();  // a new launch over the same data folder
+    EXPECT_EQ(Localization::current(), "en");
+    Localization::restoreSaved();
+    EXPECT_EQ(Localization::current(), "de");
+    EXPECT_EQ(Localization::translate("paused"), "Pausiert");
+
+    // A language that is no longer shipped is left alone.
+    PlayerPrefs::store().setString("language", "fr");
+    Engine::reset();
+    Localization::restoreSaved();
+    EXPECT_EQ(Localization::current(), "en");
+    EXPECT_TRUE(Debug::contains("Localization: the saved language 'fr' is not shipped; keeping 'en'"));
 }
 
 TEST_F(LocalizationTest, ResetReadsTheFilesAgainAndStartsOver) {

@@ -10,6 +10,7 @@
 #include "platform/Object.h"
 #include "services/AdVedioCallBack.h"
 #include "services/KestronaManager.h"
+#include "services/KestronaTools.h"
 #include "services/PayCallback.h"
 #include "platform/PublisherKit.h"
 #include "shell/ApplicationController.h"
@@ -39,12 +40,9 @@ void setUpReceivers() {
     engine::GameObject::create(PayCallback::kObjectName)->AddComponent<PayCallback>();
     engine::GameObject::create(AdVedioCallBack::kObjectName)->AddComponent<AdVedioCallBack>();
 }
-}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::Run run;
-    setUpReceivers();
-    if (size == 0) return 0;
+// The first byte picks the receiver and its message; the rest is the text.
+void deliver(const uint8_t* data, size_t size) {
     const std::string text(fuzz::text(data + 1, size - 1));
     const auto& messages = KestronaManager::messages();
     const size_t pick = data[0] % (messages.size() + 4);
@@ -61,5 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         FUZZ_CHECK(engine::SendMessage(AdVedioCallBack::kObjectName, engine::PublisherKit::kResultMethod, text));
     }
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::Run run;
+    setUpReceivers();
+    if (size == 0) return 0;
+    deliver(data, size);
+    // The kits' call records would otherwise grow run after run.
+    KestronaTools::KitCallLog::clear();
+    engine::PublisherKit::clearCalls();
     return 0;
 }

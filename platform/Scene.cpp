@@ -255,6 +255,9 @@ std::shared_ptr<const Json> parseFile(const std::string& file) {
         return std::make_shared<const Json>(Json::parse(*text));
     } catch (const Json::parse_error& e) {
         throw SceneError(file + ": not valid JSON at byte " + std::to_string(e.byte));
+    } catch (const Json::out_of_range&) {
+        // The parser's other refusal: a number beyond any double, such as 1e400.
+        throw SceneError(file + ": not valid JSON, a number is beyond range");
     }
 }
 

@@ -11,3 +11,5 @@ cmake --build "$build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+# Then every reader of outside input, fuzzed for a few seconds each (clang, build/fuzz).
+bash scripts/fuzz.sh

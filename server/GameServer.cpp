@@ -206,7 +206,9 @@ bool GameServer::loadSettings(const std::string& path, Settings& out, std::strin
         return false;
     }
     if (j.is_object() && j.contains("template")) {
-        const Json& components = j["template"].value("components", Json::array());
+        // A template that is no object has no components: refused like one without settings.
+        const Json& tmpl = j["template"];
+        const Json components = tmpl.is_object() ? tmpl.value("components", Json::array()) : Json::array();
         const Json* found = nullptr;
         if (components.is_array())
             for (const Json& c : components)

@@ -177,6 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SceneLoadErrors,
     ::testing::Values(
         BadCase{"NotJson", R"({"objects":[ {"name": )", "not valid JSON"},
+        BadCase{"NumberBeyondDouble", R"({"objects":[{"name":"X","position":{"x":2.5e308}}]})",
+                "not valid JSON, a number is beyond range"},
         BadCase{"UnknownType", R"({"objects":[{"name":"X","components":[{"type":"Nope"}]}]})",
                 "objects[0](X).components[0]: unknown component type 'Nope'"},
         BadCase{"UnknownField", R"({"objects":[{"name":"X","components":[{"type":"Fields","sped":1}]}]})",

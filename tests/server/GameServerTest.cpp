@@ -462,7 +462,9 @@ TEST(GameServerSettingsTest, ReadsASettingsFileOrAnObjectTemplateAndRefusesOther
     for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
              {"broken.json", "{"},
              {"wrong_kind.json", R"({"gameTypes": 3})"},
-             {"no_settings.json", R"({"template": {"components": [{"type": "Other"}]}})"}}) {
+             {"no_settings.json", R"({"template": {"components": [{"type": "Other"}]}})"},
+             {"template_not_object.json", R"({"template": 5})"},
+             {"components_not_list.json", R"({"template": {"components": {"syncedData": {}}}})"}}) {
         SCOPED_TRACE(name);
         error.clear();
         EXPECT_FALSE(GameServer::loadSettings(write(name, text), settings, error));

@@ -33,6 +33,8 @@ void MenuScreens::reset() {
     for (Overlay* o : {&promotion, &exitScreen, &settings, &playCenter, &profileEditor, &customRace, &dailyRaces,
                        &starterPack, &caseWheel, &loginCalendar})
         *o = {};
+    startFreeStandardCase = nullptr;
+    startFreePremiumCase = nullptr;
     hasPromotion = nullptr;
     canClaimLoginBonus = nullptr;
     canClaimDailyBonus = nullptr;

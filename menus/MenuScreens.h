@@ -66,6 +66,9 @@ struct MenuScreens {
     static inline Overlay starterPack;    // StarterPackController
     static inline Overlay caseWheel;      // MiniGameController
     static inline Overlay loginCalendar;  // DailyLoginBonusController; its hide runs the next start-up action
+    // The case wheel's free cases, as the online season pays them: a standard case or a premium one.
+    static inline std::function<void()> startFreeStandardCase;
+    static inline std::function<void()> startFreePremiumCase;
     // Whether the promotion, the login calendar and the daily-race streak have something to show.
     static inline std::function<bool()> hasPromotion;
     static inline std::function<bool()> canClaimLoginBonus;

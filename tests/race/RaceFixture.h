@@ -88,7 +88,7 @@ protected:
         ASSERT_TRUE(engine::SceneManager::loadSceneNow("game"));
         if (!screens) {
             for (const char* name : {"HUD", "MissionsBar", "PausePanel", "PolicePanel", "Standings", "GameOver", "ExtraLife",
-                                     "Loading", "Popup", "TutorialLoader"})
+                                     "Loading", "Popup", "TutorialLoader", "OnlineStandings"})
                 if (engine::GameObject* g = engine::GameObject::Find(name)) engine::DestroyImmediate(g);
             RaceHooks::startTimer = startTimer;
             RaceHooks::displayPause = displayPause;

@@ -8,7 +8,7 @@
 #include "core/DataController.h"
 #include "core/GameColors.h"
 #include "core/RacingController.h"
-#include "menus/ShownText.h"
+#include "core/ShownText.h"
 #include "online/IngameData.h"
 #include "online/MultiplayerConnection.h"
 #include "online/MultiplayerData.h"

@@ -203,6 +203,15 @@ TEST_F(OnlineRaceScreenTest, ARideWhoseRecordingStoppedGoesUpWithoutStreams) {
     EXPECT_EQ(sent[0].formValues("did_finish"), std::vector<std::string>{"1"});
 }
 
+TEST_F(OnlineRaceScreenTest, ALostConnectionAtTheStartEndsTheOnlineRace) {
+    MC::isConnected = false;
+    race();
+    EXPECT_TRUE(testsupport::ScreenDriver::find("Canvas").shown("ConnectionLost"));
+    step(300);
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::GAMEOVER);
+    EXPECT_FALSE(MultiPlayerUIController::isOpen()) << "no race-end cards for a race that was never ridden";
+}
+
 TEST_F(OnlineRaceScreenTest, ContinueOpensTheResultsOnce) {
     race();
     place(car(), 3.01f);

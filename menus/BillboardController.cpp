@@ -6,7 +6,7 @@
 #include "core/Utilities.h"
 #include "menus/MenuController.h"
 #include "menus/MenuScreens.h"
-#include "core/ShownText.h"
+#include "menus/ShownText.h"
 #include "platform/Camera.h"
 #include "platform/Engine.h"
 #include "platform/Files.h"

@@ -5,7 +5,7 @@
 #include "core/ApplicationData.h"
 #include "core/Utilities.h"
 #include "menus/MenuScreens.h"
-#include "core/ShownText.h"
+#include "menus/ShownText.h"
 #include "platform/Engine.h"
 #include "platform/Files.h"
 #include "platform/Log.h"

@@ -10,7 +10,7 @@
 #include "menus/MenuSound.h"
 #include "menus/PopupController.h"
 #include "menus/ScreenParts.h"
-#include "core/ShownText.h"
+#include "menus/ShownText.h"
 #include "online/MultiplayerConnection.h"
 #include "platform/Culture.h"
 #include "platform/Localization.h"

@@ -8,7 +8,7 @@
 #include "core/Utilities.h"
 #include "menus/MenuScreens.h"
 #include "menus/MenuSound.h"
-#include "core/ShownText.h"
+#include "menus/ShownText.h"
 #include "platform/Engine.h"
 #include "platform/Localization.h"
 #include "platform/Log.h"

@@ -6,7 +6,7 @@
 #include "menus/CountrySelectBox.h"
 #include "menus/MenuScreens.h"
 #include "menus/MenuSound.h"
-#include "core/ShownText.h"
+#include "menus/ShownText.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Random.h"

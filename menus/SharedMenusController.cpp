@@ -7,7 +7,7 @@
 #include "core/GameColors.h"
 #include "core/RacingController.h"
 #include "menus/MenuSound.h"
-#include "core/ShownText.h"
+#include "menus/ShownText.h"
 #include "online/MultiplayerConnection.h"
 #include "platform/Culture.h"
 #include "platform/Engine.h"

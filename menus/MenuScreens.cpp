@@ -30,15 +30,17 @@ void MenuScreens::reset() {
     storeOfferClicked = nullptr;
     displayFacebookPage = nullptr;
     storeOffersChanged.clear();
+    buyPremiumCase = nullptr;
+    premiumCasePurchased.clear();
     for (Overlay* o : {&promotion, &exitScreen, &settings, &playCenter, &profileEditor, &customRace, &dailyRaces,
                        &starterPack, &caseWheel, &loginCalendar})
         *o = {};
-    startFreeStandardCase = nullptr;
-    startFreePremiumCase = nullptr;
     hasPromotion = nullptr;
     canClaimLoginBonus = nullptr;
     canClaimDailyBonus = nullptr;
     displayDailyBonus = nullptr;
+    isCaseWheelSpinning = nullptr;
+    caseWheelBackClicked = nullptr;
     showSpotlight = nullptr;
     isSpotlightOpen = nullptr;
     hideSpotlight = nullptr;

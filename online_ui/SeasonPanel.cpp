@@ -2,7 +2,7 @@
 
 #include "core/ApplicationData.h"
 #include "core/DataController.h"
-#include "menus/MenuScreens.h"
+#include "economy/MiniGameController.h"
 #include "menus/ScreenParts.h"
 #include "platform/Clock.h"
 #include "platform/Culture.h"
@@ -174,11 +174,9 @@ void SeasonPanel::CollectReward(int32_t tier) {
             engine::Debug::LogWarning("SeasonPanel: no season reward " + std::to_string(index) + "; nothing is paid");
         } else {
             const MultiPlayerReward& reward = multiplayerRewards[index];
+            MiniGameController* wheel = MiniGameController::instance();
             // A case that cannot be opened here stays to be collected, rather than being marked as paid.
-            const std::function<void()>& openCase = reward.type == MultiPlayerRewardTypes::SILVER_CASE
-                                                        ? MenuScreens::startFreeStandardCase
-                                                        : MenuScreens::startFreePremiumCase;
-            if (reward.type != MultiPlayerRewardTypes::COIN && (!MenuScreens::caseWheel.display || !openCase)) {
+            if (reward.type != MultiPlayerRewardTypes::COIN && !wheel) {
                 engine::Debug::LogWarning("SeasonPanel: the case wheel is not in this scene; reward " + name +
                                           " stays to be collected");
                 return;
@@ -188,9 +186,12 @@ void SeasonPanel::CollectReward(int32_t tier) {
                     d.addCoins(reward.count, CoinTransactionType::MULTIPLAYERBET);
                     break;
                 case MultiPlayerRewardTypes::SILVER_CASE:
+                    wheel->display();
+                    wheel->openFremiumCaseFromDailyLoginBonus();
+                    break;
                 case MultiPlayerRewardTypes::GOLD_CASE:
-                    MenuScreens::caseWheel.display();
-                    openCase();
+                    wheel->display();
+                    wheel->openPremiumCaseFromDailyLoginBonus();
                     break;
             }
         }

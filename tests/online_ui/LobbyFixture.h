@@ -30,8 +30,8 @@
 #include "support/ScreenDriver.h"
 
 // The menu scene with the application object and the race catalogue from the boot scene, for a
-// named player with a bike and coins, pointed at a game server on 127.0.0.1. The coach, the store
-// and the case wheel are not in the scene; their entries record what they are asked.
+// named player with a bike and coins, pointed at a game server on 127.0.0.1. The coach and the
+// store entries record what they are asked.
 class LobbyFixture : public testsupport::EngineFixture {
 protected:
     using MC = MultiplayerConnection;

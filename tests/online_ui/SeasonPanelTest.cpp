@@ -4,6 +4,7 @@
 #include "LobbyFixture.h"
 #include "platform/Clock.h"
 #include "platform/Culture.h"
+#include "economy/MiniGameController.h"
 #include "menus/MapShell.h"
 
 namespace {
@@ -80,23 +81,43 @@ TEST_F(SeasonPanelTest, ReachedTiersLightAndPayEachOnce) {
     EXPECT_EQ(dc().coins(), coins + lobby->season.multiplayerRewards[3].count) << "a tier pays once a season";
 }
 
-TEST_F(SeasonPanelTest, ACaseRewardOpensTheCaseWheelOnceAndWaitsWithoutIt) {
+TEST_F(SeasonPanelTest, ACaseRewardOpensItsCaseOnTheWheelOnce) {
+    currentSeason();
+    dc().setMultiplayerMap3WonCount(60);
+    openOn(LevelType::Winter);
+    struct Tier {
+        int button;
+        MultiPlayerRewardTypes type;
+        bool premium;
+    };
+    for (const Tier& t : {Tier{2, MultiPlayerRewardTypes::SILVER_CASE, false}, Tier{3, MultiPlayerRewardTypes::GOLD_CASE, true}}) {
+        SCOPED_TRACE(t.button);
+        ASSERT_EQ(lobby->season.multiplayerRewards[static_cast<size_t>(t.button - 1 + 3 * 3)].type, t.type);
+        MiniGameController* wheel = MiniGameController::instance();
+        ASSERT_NE(wheel, nullptr);
+        ASSERT_TRUE(tapCollect(t.button));
+        EXPECT_TRUE(MiniGameController::isOpen());
+        EXPECT_TRUE(wheel->isBusy);
+        EXPECT_EQ(wheel->isPremiumCase, t.premium);
+        EXPECT_TRUE(dc().isMultiPlayerRewardCollected("3_" + std::to_string(t.button - 1)));
+        // The wheel is put away as its spin would leave it; the tier does not open it again.
+        wheel->stopAllRoutines();
+        wheel->isBusy = false;
+        wheel->hide();
+        ASSERT_FALSE(MiniGameController::isOpen());
+        ASSERT_TRUE(tapCollect(t.button));
+        EXPECT_FALSE(MiniGameController::isOpen());
+    }
+}
+
+TEST_F(SeasonPanelTest, ACaseRewardWaitsWhenTheSceneHasNoCaseWheel) {
     currentSeason();
     dc().setMultiplayerMap3WonCount(30);
+    engine::DestroyImmediate(engine::GameObject::Find("MiniGame"));
     openOn(LevelType::Winter);
-    ASSERT_EQ(lobby->season.multiplayerRewards[1 + 3 * 3].type, MultiPlayerRewardTypes::SILVER_CASE);
     ASSERT_TRUE(tapCollect(2));
-    EXPECT_FALSE(dc().isMultiPlayerRewardCollected("3_1")) << "without the case wheel the case stays to be had";
+    EXPECT_FALSE(dc().isMultiPlayerRewardCollected("3_1")) << "the case stays to be had";
     EXPECT_TRUE(engine::Debug::contains("the case wheel is not in this scene; reward 3_1 stays to be collected"));
-
-    std::vector<std::string> asked;
-    MenuScreens::caseWheel.display = [&] { asked.push_back("wheel"); };
-    MenuScreens::startFreeStandardCase = [&] { asked.push_back("standard"); };
-    MenuScreens::startFreePremiumCase = [&] { asked.push_back("premium"); };
-    ASSERT_TRUE(tapCollect(2));
-    ASSERT_TRUE(tapCollect(2));
-    EXPECT_EQ(asked, (std::vector<std::string>{"wheel", "standard"}));
-    EXPECT_TRUE(dc().isMultiPlayerRewardCollected("3_1"));
 }
 
 TEST_F(SeasonPanelTest, ANewSeasonClearsEveryCountAndFlag) {

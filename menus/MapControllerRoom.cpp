@@ -157,6 +157,8 @@ void MapController::buttonCancelSearchClicked() {
 void MapController::cancelFindOpponent() { MultiplayerConnection::CancelFindRandomOpponent(); }
 
 void MapController::onMultiPlayerGameReady(std::shared_ptr<GameData>) {
+    // The online lobby searches through the same client; its match is not the map's to start.
+    if (!isOpen()) return;
     MapShell::hideStore();
     show(searchingGO, false);
     startMultiPlayerGame();
@@ -173,6 +175,7 @@ void MapController::startMultiPlayerGame() {
 }
 
 void MapController::onMultiPlayerGameNotFound() {
+    if (!isOpen()) return;
     show(roomGO, true);
     show(searchingGO, false);
     PopupController::display(engine::Localization::translate("error"),

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "core/ShownText.h"
 #include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "core/RacingController.h"
@@ -189,7 +190,7 @@ void LoadingController::setRacers(bool isOnlineMode) {
         return;
     }
     setShown(opponent.container, true);
-    setText(opponent.name, rival->Name);
+    setText(opponent.name, plainName(rival->Name));
     const ApplicationData* app = ApplicationData::instance();
     const CountryData* country = app ? app->getCountryFromCode(rival->Country) : nullptr;
     setSprite(opponent.flag, country ? country->flag : std::string());

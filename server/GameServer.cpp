@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "online/GameData.h"
+#include "online/IngameData.h"
 #include "online/MultiplayerConnection.h"
 #include "online/MultiplayerData.h"
 
@@ -235,9 +236,130 @@ GameServer::GameServer(const std::string& dbPath, Settings settings, LogSink log
     : store_(dbPath), log_(std::move(log)) {
     settingsJson_ = Json::parse(SyncedData::storedText(settings.values, settings.present));
     for (const MultiPlayerGameType& room : settings.values.gameTypes) rooms_.insert(room.RoomID);
+    roomList_ = settings.values.gameTypes;
 }
 
 GameServer::~GameServer() { stop(); }
+
+std::string GameServer::defaultHouseRidesPath() { return std::string(VANTORIA_ASSET_DIR) + "/Data/HouseRides.json"; }
+
+namespace {
+
+// One house rider as the file gives it.
+struct HouseRider {
+    std::string Name;
+    int32_t Level = 1;
+    float KmPerHour = 0;
+    int32_t Seed = 0;
+    std::shared_ptr<MultiPlayerCarData> CarData;
+
+    template <class Self, class V>
+    static void fields(Self& s, V& v) {
+        v("Name", s.Name);
+        v("Level", s.Level);
+        v("KmPerHour", s.KmPerHour);
+        v("Seed", s.Seed);
+        v("CarData", s.CarData);
+    }
+};
+
+constexpr float kHouseSampleStep = 0.1f;
+constexpr float kHouseRampSeconds = 5.0f;
+constexpr float kHouseLane = 1.75f;
+constexpr float kHouseDistanceWithoutTarget = 3000.0f;
+constexpr float kHouseRunOut = 50.0f;
+
+// From standing to the rider's pace over the ramp, then steady, until past the room's target,
+// with the finish recorded where it is passed.
+void houseRide(const HouseRider& rider, const MultiPlayerGameType& room, ServerStore::Ride& out) {
+    const float pace = rider.KmPerHour / 3.6f;
+    const float target = room.TargetDistance > 0 ? static_cast<float>(room.TargetDistance) * 1000.0f
+                                                 : kHouseDistanceWithoutTarget;
+    std::vector<CarPositionData> samples;
+    std::vector<std::shared_ptr<IngameData>> events;
+    for (int32_t k = 0;; ++k) {
+        const float t = static_cast<float>(k) * kHouseSampleStep;
+        const float d = t < kHouseRampSeconds ? pace * t * t / (2 * kHouseRampSeconds)
+                                              : pace * (t - kHouseRampSeconds / 2);
+        samples.push_back({t, kHouseLane, d, 0, std::floor(d)});
+        if (events.empty() && d > target) events.push_back(std::make_shared<IngameDataFinished>(t));
+        if (d > target + kHouseRunOut) break;
+    }
+    out.positions = CarPositionData::SerializeAll(samples);
+    out.events = IngameData::SerializeAll(events);
+}
+
+}  // namespace
+
+bool GameServer::seedHouseRides(const std::string& path, std::string& error) {
+    std::lock_guard lock(mutex_);
+    const std::string text = readFile(path, error);
+    if (!error.empty()) return false;
+    const Json j = Json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || !j.contains("riders") || !j["riders"].is_array() || j["riders"].empty()) {
+        error = path + " holds no list of riders";
+        return false;
+    }
+    std::vector<HouseRider> riders;
+    for (const Json& entry : j["riders"]) {
+        HouseRider rider;
+        std::string why;
+        if (!engine::JsonFields::read(entry, rider, why)) {
+            error = path + ": rider " + std::to_string(riders.size()) + ": " + why;
+            return false;
+        }
+        if (!rider.CarData || rider.CarData->CarModel.empty()) {
+            error = path + ": rider " + std::to_string(riders.size()) + " rides no bike";
+            return false;
+        }
+        if (!isShowableName(rider.Name) || rider.Name.empty()) {
+            error = path + ": rider " + std::to_string(riders.size()) + " has no showable name";
+            return false;
+        }
+        if (!(rider.KmPerHour >= 30 && rider.KmPerHour <= 400) || rider.Level < 0) {
+            error = path + ": rider " + std::to_string(riders.size()) + " rides outside the game's range";
+            return false;
+        }
+        riders.push_back(std::move(rider));
+    }
+    for (size_t i = 0; i < roomList_.size(); ++i) {
+        const MultiPlayerGameType& room = roomList_[i];
+        if (store_.newestRide(room.RoomID, 0)) continue;
+        const size_t k = i % riders.size();
+        const HouseRider& rider = riders[k];
+        // Ids below 1 are refused by every sign-in, and the players' own ids still start at 1.
+        const int32_t id = -static_cast<int32_t>(k) - 1;
+        const auto pass = newPass();
+        if (!pass) {
+            error = "no random bytes for a house rider";
+            return false;
+        }
+        ServerStore::User facts;
+        facts.name = rider.Name;
+        facts.level = rider.Level;
+        if (!store_.putHouseUser(id, hashOf(*pass), facts)) {
+            error = "store: " + store_.error();
+            return false;
+        }
+        ServerStore::Ride ride;
+        ride.userId = id;
+        ride.roomId = room.RoomID;
+        ride.userLevel = rider.Level;
+        ride.seed = rider.Seed;
+        ride.speed = 1.0f;
+        ride.isPlayer1 = true;
+        ride.didWin = true;
+        ride.didFinish = true;
+        ride.carData = rider.CarData->toJsonText();
+        houseRide(rider, room, ride);
+        if (!store_.putRide(ride)) {
+            error = "store: " + store_.error();
+            return false;
+        }
+        log("House rider " + std::to_string(id) + " rides room " + std::to_string(room.RoomID));
+    }
+    return true;
+}
 
 void GameServer::log(const std::string& line) const {
     if (log_) log_(line);

@@ -59,6 +59,15 @@ public:
     GameServer(const GameServer&) = delete;
     GameServer& operator=(const GameServer&) = delete;
 
+    // The game's shipped house riders (assets/Data/HouseRides.json).
+    static std::string defaultHouseRidesPath();
+    // Gives every room that holds no ride yet a ride of a house rider, so that the first player
+    // of an empty server has someone to race: a steady ride from the start to past the room's
+    // target, on the rider's bike, kept like any uploaded ride. House riders have no password
+    // anyone knows. Rooms that hold rides are left alone. False (with the reason) when the file
+    // cannot be used; nothing is kept then.
+    bool seedHouseRides(const std::string& path, std::string& error);
+
     // False (see error()) when the database cannot be used.
     bool ok() const { return store_.ok(); }
     const std::string& error() const { return store_.error(); }
@@ -91,6 +100,7 @@ private:
     ServerStore store_;
     nlohmann::json settingsJson_;
     std::set<int32_t> rooms_;
+    std::vector<MultiPlayerGameType> roomList_;
     LogSink log_;
     std::mutex mutex_;
 

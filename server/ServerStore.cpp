@@ -196,6 +196,18 @@ std::optional<int32_t> ServerStore::addUser(const PassHash& pass, const User& fa
     return id;
 }
 
+bool ServerStore::putHouseUser(int32_t id, const PassHash& pass, const User& facts) {
+    Statement s(*this,
+                "INSERT INTO users (id, pass_hash, name, level, wins) VALUES (?, ?, ?, ?, ?) "
+                "ON CONFLICT(id) DO UPDATE SET name = excluded.name, level = excluded.level");
+    s.bind(int64_t{id})
+        .bind(std::vector<uint8_t>(pass.begin(), pass.end()))
+        .bind(facts.name)
+        .bind(int64_t{facts.level})
+        .bind(int64_t{facts.wins});
+    return s.run();
+}
+
 std::optional<ServerStore::PassHash> ServerStore::passOf(int32_t userId) {
     Statement s(*this, "SELECT pass_hash FROM users WHERE id = ?");
     s.bind(int64_t{userId});

@@ -60,6 +60,9 @@ public:
 
     // The new player's id; nothing when the store refused.
     std::optional<int32_t> addUser(const PassHash& pass, const User& facts);
+    // A rider of the server's own under an id of its choosing (below 1, so no sign-in reaches it);
+    // an existing one takes the new name and level.
+    bool putHouseUser(int32_t id, const PassHash& pass, const User& facts);
     std::optional<PassHash> passOf(int32_t userId);
     std::optional<User> user(int32_t userId);
     bool updateUser(const User& facts);

@@ -26,6 +26,7 @@ struct Options {
     int port = kDefaultPort;
     std::string db = "vantoria_server.db";
     std::string settings = GameServer::defaultSettingsPath();
+    std::string houseRides = GameServer::defaultHouseRidesPath();
 };
 
 int serve(const Options& options) {
@@ -38,6 +39,10 @@ int serve(const Options& options) {
     GameServer server(options.db, std::move(settings));
     if (!server.ok()) {
         std::fprintf(stderr, "Cannot use the database: %s\n", server.error().c_str());
+        return kExitCannotRun;
+    }
+    if (!options.houseRides.empty() && !server.seedHouseRides(options.houseRides, error)) {
+        std::fprintf(stderr, "Cannot use the house riders: %s\n", error.c_str());
         return kExitCannotRun;
     }
 
@@ -93,6 +98,10 @@ int main(int argc, char** argv) {
                    "(default: the game's own, " + options.settings + ")")
         ->type_name("FILE")
         ->check(CLI::ExistingFile.description(""));
+    cli.add_option("--house-rides", options.houseRides,
+                   "JSON of the house riders who ride every room that holds no ride yet; empty for none\n"
+                   "(default: the game's own, " + options.houseRides + ")")
+        ->type_name("FILE");
     cli.footer("The log goes to standard error. Exit status: 0 when stopped, 1 when it could not serve, "
                "2 when the command line was refused.");
     try {

@@ -91,7 +91,7 @@ protected:
         ASSERT_TRUE(engine::SceneManager::loadSceneNow("game"));
         if (!screens) {
             for (const char* name : {"HUD", "MissionsBar", "PausePanel", "PolicePanel", "Standings", "GameOver", "ExtraLife",
-                                     "Loading", "Popup", "TutorialLoader", "Settings"})
+                                     "Loading", "Popup", "TutorialLoader", "Settings", "OnlineStandings"})
                 if (engine::GameObject* g = engine::GameObject::Find(name)) engine::DestroyImmediate(g);
             RaceHooks::startTimer = startTimer;
             RaceHooks::displayPause = displayPause;

@@ -263,6 +263,16 @@ TEST_F(LoadingTest, OnlineRaceShowsTheOpponentAndEmptyRaceTexts) {
     EXPECT_EQ(overlay->opponentCar->texture.path, MultiplayerConnection::OpponentCarPicture->name);
 }
 
+TEST_F(LoadingTest, TheOpponentsNameFromTheServerLosesItsMarkUpAndIsCapped) {
+    auto match = std::make_shared<GameData>();
+    match->Opponent = std::make_shared<GameUserData>();
+    match->Opponent->Name = "<size=300><color=#f00>Dara</color></size> the Unbeatable Champion";
+    match->Opponent->CarData = std::make_shared<MultiPlayerCarData>("bike05", 530, 1, 0, 1, 0, 0, 0, 0, 0);
+    MultiplayerConnection::GameData = match;
+    LoadingController::display(true, true);
+    EXPECT_EQ(overlay->opponent.name->text, "size=300color=#f00Dara/c");
+}
+
 TEST_F(LoadingTest, HideWithOnlyThePlainPanelHidesThatPanel) {
     engine::GameObject* only = engine::GameObject::create("PlainOverlay");
     engine::GameObject* panel = engine::GameObject::create("panel");

@@ -474,3 +474,114 @@ TEST(GameServerSettingsTest, ReadsASettingsFileOrAnObjectTemplateAndRefusesOther
 }
 
 }  // namespace
+
+namespace {
+
+// The rooms of the shipped settings with their targets, by room id.
+std::vector<MultiPlayerGameType> shippedRooms() {
+    GameServer::Settings shipped;
+    std::string error;
+    EXPECT_TRUE(GameServer::loadSettings(GameServer::defaultSettingsPath(), shipped, error)) << error;
+    return shipped.values.gameTypes;
+}
+
+TEST_F(GameServerTest, AnEmptyServerHasAHouseRiderInEveryRoomWhoseRideReachesTheFinish) {
+    const Player a = newPlayer("Anka");
+    ASSERT_EQ(post(kSave, rideForm(a))->status, 200);
+    std::string error;
+    ASSERT_TRUE(server->seedHouseRides(GameServer::defaultHouseRidesPath(), error)) << error;
+
+    const Player b = newPlayer("Bora");
+    for (const MultiPlayerGameType& room : shippedRooms()) {
+        SCOPED_TRACE(room.RoomID);
+        const auto match = find(b, room.RoomID);
+        ASSERT_NE(match, nullptr);
+        if (room.RoomID == kRoom) {
+            EXPECT_EQ(match->Opponent->UserID, a.id) << "a room with a ride keeps it";
+            continue;
+        }
+        EXPECT_NE(match->Opponent->UserID, a.id);
+        EXPECT_FALSE(match->Opponent->Name.empty());
+        EXPECT_TRUE(MultiPlayerCarData::isPlainModel(match->Opponent->CarData->CarModel));
+        EXPECT_FALSE(match->IsPlayer1) << "the house rides the first side";
+        MultiplayerData& ride = *match->MultiplayerData;
+        float lastTime = -1, lastZ = -1;
+        while (ride.HasPositionDataLeft()) {
+            const auto sample = ride.GetNextOppponentPosition();
+            EXPECT_GT(sample->Time, lastTime);
+            EXPECT_GE(sample->PosZ, lastZ);
+            EXPECT_FLOAT_EQ(sample->PosX, 1.75f);
+            lastTime = sample->Time;
+            lastZ = sample->PosZ;
+        }
+        EXPECT_GT(lastZ, room.TargetDistance * 1000.0f);
+        ASSERT_TRUE(ride.HasIngameDataLeft());
+        const auto finish = ride.GetNextIngameData();
+        ASSERT_NE(finish, nullptr);
+        EXPECT_EQ(finish->DataType, IngameData::FINISH);
+        EXPECT_LT(finish->Time, lastTime);
+        EXPECT_FALSE(ride.HasIngameDataLeft());
+    }
+
+    // The first player's ride on the house match is kept and becomes the room's newest.
+    const auto house = find(b, 1);
+    httplib::Params ride = rideForm(b);
+    set(ride, "game_id", std::to_string(house->GameID));
+    set(ride, "room_id", "1");
+    ASSERT_EQ(post(kSave, ride)->status, 200);
+    const Player c = newPlayer("Cem");
+    EXPECT_EQ(find(c, 1)->Opponent->UserID, b.id);
+    // The house rider still rides for the one who replaced it, and takes a rematch.
+    EXPECT_EQ(find(b, 1)->Opponent->UserID, house->Opponent->UserID);
+    std::shared_ptr<GameData> again;
+    EXPECT_EQ(read(post(kFind, rematchForm(b, *house)), again), GameData::Read::Match);
+    EXPECT_EQ(again->Opponent->UserID, house->Opponent->UserID);
+}
+
+TEST_F(GameServerTest, HouseRidersComeOnceAndNobodyCanSignInAsThem) {
+    std::string error;
+    ASSERT_TRUE(server->seedHouseRides(GameServer::defaultHouseRidesPath(), error)) << error;
+    const Player b = newPlayer("Bora");
+    const auto first = find(b, 1);
+    stop();
+    {
+        std::lock_guard lock(logMutex);
+        logLines.clear();
+    }
+    start();
+    ASSERT_TRUE(server->seedHouseRides(GameServer::defaultHouseRidesPath(), error)) << error;
+    EXPECT_FALSE(logged("House rider")) << "rooms with rides get no new rider";
+    EXPECT_EQ(b.id, 1) << "the players' ids start at 1 as before";
+    EXPECT_LT(first->Opponent->UserID, 1);
+    EXPECT_EQ(find(b, 1)->Opponent->UserID, first->Opponent->UserID);
+    for (const char* pass : {"", "house", "0"}) {
+        auto r = post(kFind, findForm({first->Opponent->UserID, pass}, 1));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 403);
+    }
+}
+
+TEST_F(GameServerTest, AnUnusableHouseRidersFileIsRefusedAndKeepsNothing) {
+    testsupport::TempDir files;
+    const std::string bike = R"({"CarModel": "bike01", "CarPR": 100})";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"broken", "{"},
+        {"none", R"({"riders": []})"},
+        {"path bike", R"({"riders": [{"Name": "X", "KmPerHour": 100, "CarData": {"CarModel": "../../x"}}]})"},
+        {"no bike", R"({"riders": [{"Name": "X", "KmPerHour": 100}]})"},
+        {"control name", R"({"riders": [{"Name": "X\nY", "KmPerHour": 100, "CarData": )" + bike + "}]}"},
+        {"standing", R"({"riders": [{"Name": "X", "KmPerHour": 0, "CarData": )" + bike + "}]}"},
+        {"missing", ""}};
+    const Player b = newPlayer("Bora");
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        const std::string path = files.path() + "/" + name + ".json";
+        if (!text.empty()) std::ofstream(path) << text;
+        std::string error;
+        EXPECT_FALSE(server->seedHouseRides(path, error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(post(kFind, findForm(b, 1))->body, "null");
+    }
+}
+
+}  // namespace

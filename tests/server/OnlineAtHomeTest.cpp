@@ -247,3 +247,34 @@ TEST_F(OnlineAtHomeTest, AWrongPasswordEndsTheSearchAsNotFoundAndChangesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OnlineAtHomeTest, TheFirstPlayerOfAnEmptyServerRacesAHouseRiderAndBecomesTheNextOnesOpponent) {
+    std::string error;
+    ASSERT_TRUE(server->seedHouseRides(GameServer::defaultHouseRidesPath(), error)) << error;
+
+    newDevice("Anka");
+    ApplicationData* app = boot();
+    const Identity a = identity();
+    search(app, bikeOfA());
+    ASSERT_EQ(ready, 1) << "a house rider waits in every room";
+    EXPECT_EQ(notFound, 0);
+    const std::shared_ptr<GameData> house = MC::GameData;
+    EXPECT_LT(house->Opponent->UserID, 1);
+    EXPECT_FALSE(house->Opponent->Name.empty());
+    EXPECT_FALSE(house->IsPlayer1);
+
+    // A's ride goes up on the house match, as the race screen sends it.
+    upload(ridePositions(samplesOfA()), rideEvents());
+
+    newDevice("Bora");
+    app = boot();
+    search(app, bikeOfB());
+    ASSERT_EQ(ready, 1);
+    EXPECT_EQ(MC::GameData->Opponent->UserID, a.id);
+    EXPECT_EQ(MC::GameData->Seed, house->Seed) << "A rode the house rider's traffic";
+    expectWholeRide(*MC::GameData->MultiplayerData, samplesOfA());
+}
+
+}  // namespace

@@ -1,4 +1,4 @@
-#include "menus/ShownText.h"
+#include "core/ShownText.h"
 
 std::string plainName(const std::string& text, size_t maxCharacters) {
     std::string out;

@@ -57,6 +57,9 @@ TEST_F(FirstRunFlowTest, TheProfileEditorOpensANameAndCountryArePickedAndTheMain
     EXPECT_EQ(data().playerName(), "Kai iLund/i");
     EXPECT_EQ(data().playerCountry(), "NO");
     EXPECT_EQ(ScreenDriver::find("Menu/TopBar/container").text("profile/name"), "Kai iLund/i");
+    ScreenDriver topBar = ScreenDriver::find("Menu/TopBar/container");
+    ASSERT_TRUE(topBar.shown("profile/flag"));
+    EXPECT_EQ(topBar.object("profile/flag")->GetComponent<engine::Image>()->sprite.path, "Flags/NO");
 }
 
 TEST_F(FirstRunFlowTest, TheCoachGreetsTheNewRiderByNameAndLeadsToTheGarage) {

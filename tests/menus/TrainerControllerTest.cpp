@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,8 @@ const std::vector<ScriptCase>& scriptCases() {
     return cases;
 }
 
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << enumName(c.type); }
+
 class CoachScriptTest : public CoachTest, public ::testing::WithParamInterface<ScriptCase> {};
 
 // Each occasion types its lines one tap at a time, records itself as seen and ends where its
@@ -260,6 +263,8 @@ struct SpotCase {
     bool arrow;
     const char* armed;  // the event widget laid over the target
 };
+
+void PrintTo(const SpotCase& c, std::ostream* os) { *os << c.name; }
 
 class CoachSpotlightTest : public CoachTest, public ::testing::WithParamInterface<SpotCase> {};
 

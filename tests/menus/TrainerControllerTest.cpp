@@ -393,6 +393,51 @@ TEST_F(CoachTest, AnOccasionStartedByTheTapThroughTheSpotlightStillShows) {
     EXPECT_TRUE(closed());
 }
 
+// A bike bought through the spotlight starts a script without a target (the garage's own bike
+// line): the closing coach comes back for it.
+TEST_F(CoachTest, AScriptStartedByTheTapThroughTheSpotlightStillShows) {
+    GameObject* buy = widget(Kind::Button, {400, 300});
+    buy->GetComponent<engine::Button>()->onClick.add(
+        [] { TrainerController::display(TrainingTypes::SelfMoto, nullptr, 60, true, 0); });
+    TrainerController::display(TrainingTypes::FirstMotoBuy, buy, 100, true, 0);
+    step(100);
+    ASSERT_TRUE(ui().tap("container/eventButton"));
+    step(5);
+    EXPECT_FALSE(TrainerController::isOpen());
+    settle();
+    EXPECT_TRUE(TrainerController::isOpen());
+    EXPECT_EQ(completeLine(), scriptCases()[9].lines[0]);
+    EXPECT_TRUE(ui().tap("container/box/next"));
+    EXPECT_TRUE(closed());
+}
+
+// A second occasion while one is fading in queues its lines after the first one's; only one
+// line is typed at a time.
+TEST_F(CoachTest, ASecondOccasionQueuesItsLinesBehindTheFirst) {
+    TrainerController::display(TrainingTypes::Police, widget(Kind::Button, {400, 300}), 60, false, 0);
+    step(40);
+    TrainerController::display(TrainingTypes::Boss, nullptr, 100, false, 0);
+    settle();
+    std::vector<std::string> shown{completeLine()};
+    while (!coach->dialogueLines.empty()) {
+        EXPECT_TRUE(ui().tap("container/box/next"));
+        shown.push_back(completeLine());
+    }
+    std::vector<std::string> expected = scriptCases()[7].lines;
+    expected.push_back(scriptCases()[10].lines[0]);
+    EXPECT_EQ(shown, expected);
+    // The later occasion has no target: after the last line the coach closes.
+    EXPECT_TRUE(ui().tap("container/box/next"));
+    EXPECT_TRUE(closed());
+}
+
+TEST_F(CoachTest, ThePlayersNameIsGreetedWithoutMarkUp) {
+    dc().setPlayerName("<b>Kai</b><size=90>");
+    TrainerController::display(TrainingTypes::Scenario, nullptr, 60, true, 0);
+    settle();
+    EXPECT_EQ(completeLine(), "Hey <color=#3366FF>bKai/bsize=90</color>! I'm Coach Rhea, and I'll get you riding.");
+}
+
 // A target that went away must not leave the screen darkened with nothing that answers.
 TEST_F(CoachTest, ATargetThatIsGoneLetsThePlayerOut) {
     GameObject* gone = widget(Kind::Button, {400, 300});

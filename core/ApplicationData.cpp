@@ -37,7 +37,6 @@ void ApplicationData::resetStatics() {
     isFirstLaunch = false;
     shouldForwardToRooms = shouldForwardToGarage = shouldForwardToRaces = false;
     shouldForwardToMultiplayer = shouldForwardToStore = shouldForwardToMap = false;
-    translate = nullptr;
 }
 
 void ApplicationData::readFields(engine::FieldReader& r) {
@@ -116,5 +115,5 @@ int32_t ApplicationData::GetFirstLaunchBuildVersionIntValue() {
 void ApplicationData::userProfileChanged() { profileChanged.raise(); }
 
 std::string ApplicationData::term(const std::string& key) {
-    return translate ? translate(key) : engine::Localization::translate(key);
+    return engine::Localization::translate(key);
 }

@@ -84,9 +84,7 @@ public:
     static inline bool shouldForwardToStore = false;
     static inline bool shouldForwardToMap = false;
 
-    // A term in the current language through the localisation facility; a test may put its
-    // own translation in `translate`.
-    static inline std::function<std::string(const std::string& term)> translate;
+    // A term in the current language, through the localisation facility.
     static std::string term(const std::string& key);
 
     // The kept copy; when none is recorded, the one in the loaded scenes.

@@ -126,8 +126,9 @@ void ProfileEditorController::updateValues() {
 }
 
 void ProfileEditorController::applyChanges() {
-    data().setPlayerName(enteredName);
+    // The country first: the name's change notice makes the top bar show both.
     data().setPlayerCountry(selectedCountry);
+    data().setPlayerName(enteredName);
     RacingController* races = RacingController::instance();
     RacerData* player = races ? races->getRacerDataFromName(RacerLabels::Player) : nullptr;
     if (!player) return;

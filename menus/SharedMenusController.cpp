@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/ApplicationData.h"
 #include "core/DataController.h"
 #include "core/GameColors.h"
 #include "core/RacingController.h"
@@ -58,6 +59,7 @@ void SharedMenusController::readFields(engine::FieldReader& r) {
     r.read("containerGO", containerGO);
     r.read("usernameLabel", usernameLabel);
     r.read("userPicture", userPicture);
+    r.read("userFlag", userFlag);
     r.read("coinsLabel", coinsLabel);
     r.read("ticketsLabel", ticketsLabel);
     r.read("levelLabel", levelLabel);
@@ -164,6 +166,13 @@ void SharedMenusController::updateUserInfo() {
     RacerData* player = catalogue ? catalogue->getPlayerData() : nullptr;
     if (engine::Image* picture = userPicture.get(); picture && player && !player->avatar.photo.empty())
         picture->sprite = engine::ResourcePath{player->avatar.photo};
+    if (engine::Image* flag = userFlag.get()) {
+        // The flag of the country picked in the profile editor; none before one is picked.
+        const ApplicationData* app = ApplicationData::instance();
+        const CountryData* country = app ? app->getCountryFromCode(data().playerCountry()) : nullptr;
+        if (country) flag->sprite = engine::ResourcePath{country->flag};
+        flag->gameObject()->SetActive(country != nullptr);
+    }
 }
 
 engine::Routine SharedMenusController::coinCountUp() {

@@ -13,7 +13,7 @@ class ParticleSystem;
 class Text;
 }  // namespace engine
 
-// The menu scene's top bar: the player's name and photo, the coin and ticket balances, the XP
+// The menu scene's top bar: the player's name, photo and flag, the coin and ticket balances, the XP
 // level with its progress bar and the VIP badge. It follows the data store's change events and
 // counts a changed balance or level over one second with a colour pulse. Its balances and badge
 // open the store. It also switches the roots of the menu's button groups.
@@ -26,6 +26,7 @@ public:
     engine::Handle<engine::GameObject> containerGO;
     engine::Handle<engine::Text> usernameLabel;
     engine::Handle<engine::Image> userPicture;
+    engine::Handle<engine::Image> userFlag;
     engine::Handle<engine::Text> coinsLabel;
     engine::Handle<engine::Text> ticketsLabel;
     engine::Handle<engine::Text> levelLabel;

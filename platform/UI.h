@@ -340,8 +340,9 @@ public:
     Event<const std::string&> onCharacter;  // each character as it appears
     Event<> onDone;
 
+    static constexpr float kDefaultCharsPerSecond = 30;
     // Starts over with a new text; a rate of 0 or less shows it all at once.
-    void type(const std::string& full, float charsPerSecond);
+    void type(const std::string& full, float charsPerSecond = kDefaultCharsPerSecond);
     bool isPrinting() const { return printing_; }
     // Shows the rest at once and finishes.
     void skip();

@@ -221,6 +221,12 @@ TEST_F(FirstCareerRaceJourneyTest, FromAFreshInstallToTheSecondCareerRace) {
     ASSERT_TRUE(garage.tap("purchase/buy"));
     EXPECT_EQ(data().coins(), coinsBeforeTheBike - 25000);
     EXPECT_EQ(data().lastSelectedCarModel(), "bike02");
+    // The coach points out the way to the races after the first purchase; the player taps where
+    // it points, which closes it.
+    ScreenDriver coach = ScreenDriver::find("Coach/container");
+    ASSERT_TRUE(stepUntil([&] { return coach.shown("eventButton"); }, 240));
+    ASSERT_TRUE(coach.tap("eventButton"));
+    ASSERT_TRUE(stepUntil([&] { return !coach.shown(""); }, 30));
 
     // 11. Out of the garage, to the map, and the second race of Village starts on the new bike.
     backKey();

@@ -6,8 +6,10 @@
 #include "menus/MenuScreens.h"
 #include "menus/PlayCenterController.h"
 #include "menus/ProfileEditorController.h"
+#include "menus/TrainerController.h"
 #include "menus/World.h"
 #include "platform/Scene.h"
+#include "platform/UI.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -21,6 +23,10 @@ TEST_F(MenuScenePanelsTest, TheMenuSceneHoldsEveryPanel) {
     ASSERT_NE(HighlightController::instance(), nullptr);
     EXPECT_FALSE(HighlightController::isOpen());
     EXPECT_TRUE(MenuScreens::showSpotlight && MenuScreens::isSpotlightOpen && MenuScreens::hideSpotlight);
+    ASSERT_NE(TrainerController::instance(), nullptr);
+    EXPECT_FALSE(TrainerController::isOpen());
+    EXPECT_TRUE(MenuScreens::displayCoach && MenuScreens::isCoachOpen && MenuScreens::coachNextClicked);
+    EXPECT_EQ(TrainerController::instance()->garageButton->gameObject()->name, "garage");
     EXPECT_NE(engine::FindObjectOfType<FlyBox>(), nullptr);
     ASSERT_NE(ExitController::instance(), nullptr);
     EXPECT_FALSE(ExitController::isOpen());

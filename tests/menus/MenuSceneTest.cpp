@@ -87,6 +87,9 @@ TEST_F(MenuSceneTest, TheMenuHoldsTheVideoBoxAndTheFreeBikeIconFollowsItsBike) {
 // The mode buttons lead to the pickers and the missions map, whose back buttons and the
 // hardware back key bring the main screen back.
 TEST_F(MenuSceneTest, ModeScreensAndBackAgain) {
+    // A rider who has had the coach's tips on these modes: none holds the back key.
+    dc().setShouldDisplayTrainerForFreeMode(false);
+    dc().setShouldDisplayTrainerForPoliceMode(false);
     ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
     step(30);
     testsupport::ScreenDriver modes = testsupport::ScreenDriver::find("Menu/MainMenu/ModeButtons");

@@ -124,7 +124,6 @@ TEST_F(CountdownTest, CareerStartGoesToTwoTheMomentTheLongFadeOfThreeEnds) {
 }
 
 TEST_F(CountdownTest, BeganComesFirstAndGoIsTranslated) {
-    ApplicationData::translate = [](const std::string& term) { return term == "go" ? std::string("GO!") : term; };
     makeBike();
     makeHud();
     std::vector<std::string> seen;

@@ -411,7 +411,6 @@ TEST_F(GameOverControllerTest, SignedInSubmitsTheThreeLeaderboardScores) {
 // ---- Analytics
 
 TEST_F(GameOverControllerTest, LevelCompletedDescribesTheCareerRaceWhateverWasRidden) {
-    ApplicationData::translate = nullptr;
     ApplicationData::currentGameType = GameType::Police;
     ApplicationData::currentLevelType = LevelType::Village;
     RacingUIController::isWin = true;

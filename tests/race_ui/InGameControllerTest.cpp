@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Localization.h"
 #include "core/RacingController.h"
 #include "race_ui/HudFixture.h"
 
@@ -144,11 +145,11 @@ TEST_F(InGameControllerTest, BadgeLayoutIsWrittenOnlyWhenItsStateChanges) {
 TEST_F(InGameControllerTest, HighSpeedBadgeShowsTheRunningSecondsWithTheTranslatedTerm) {
     makeBike();
     makeHud();
-    ApplicationData::translate = [](const std::string& term) { return term == "seconds" ? std::string("sn") : term; };
+    ASSERT_TRUE(engine::Localization::setCurrent("de"));
     GameController::currentHighSpeedDuration = 3.46f;
     step();
     EXPECT_TRUE(hud->highSpeedIsActive);
-    EXPECT_EQ(shown("container/speed/highSpeed/value"), "3.5 sn");
+    EXPECT_EQ(shown("container/speed/highSpeed/value"), "3.5 Sekunden");
     EXPECT_FLOAT_EQ(rect("container/speed")->anchoredPosition.x, -65);
     EXPECT_EQ(image("container/speed/highSpeed/bg")->color, InGameController::greenColor);
 

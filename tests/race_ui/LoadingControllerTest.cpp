@@ -51,7 +51,6 @@ protected:
         overlay = overlayRoot->GetComponent<LoadingController>();
         maker = snapshotRoot->GetComponent<MultiPlayerRenderCamera>();
         renderHook = engine::Camera::onRender.add([this](engine::Camera& cam) { shots.push_back(see(cam)); });
-        ApplicationData::translate = [](const std::string& t) { return "<" + t + ">"; };
         MultiplayerConnection::CarData = MultiPlayerCarData("bike03", 412, 2, 1, 2, 0, 0, 0, 0, 0);
     }
     void TearDown() override {
@@ -177,15 +176,15 @@ TEST_F(LoadingTest, CareerRaceShowsTheRaceAndEveryRacerWithRatingsFromTheDifficu
     EXPECT_TRUE(shown("racingContainer"));
     EXPECT_FALSE(shown("loadingContainer"));
     EXPECT_EQ(text("racingContainer/prize"), "28,000");
-    EXPECT_EQ(text("racingContainer/title"), "<race_opt_nonitro>");
-    EXPECT_EQ(text("racingContainer/comment"), "<race_comment_nonitro>");
+    EXPECT_EQ(text("racingContainer/title"), "No Nitro");
+    EXPECT_EQ(text("racingContainer/comment"), "Win without using nitro.");
     EXPECT_TRUE(shown("racingContainer/vs"));
 
     RacerData* self = RacingController::instance()->getPlayerData();
     EXPECT_TRUE(overlay->player.container->activeSelf());
     EXPECT_EQ(overlay->player.name->text, self->avatar.name);
     EXPECT_EQ(overlay->player.photo->sprite.path, self->avatar.avatar);
-    EXPECT_EQ(overlay->player.level->text, "<Level> 7");
+    EXPECT_EQ(overlay->player.level->text, "Level 7");
     EXPECT_EQ(overlay->player.stars->sprite.path, "UI/Loading/star");
     EXPECT_EQ(overlay->player.pr->text, "412");
     ASSERT_EQ(shots.size(), 1u);
@@ -252,7 +251,7 @@ TEST_F(LoadingTest, OnlineRaceShowsTheOpponentAndEmptyRaceTexts) {
     EXPECT_TRUE(overlay->opponent.container->activeSelf());
     EXPECT_EQ(overlay->opponent.name->text, "Dara");
     EXPECT_EQ(overlay->opponent.flag->sprite.path, "Flags/AU");
-    EXPECT_EQ(overlay->opponent.level->text, "<Level> 12");
+    EXPECT_EQ(overlay->opponent.level->text, "Level 12");
     EXPECT_EQ(overlay->opponent.stars->sprite.path, "UI/Loading/star");
     EXPECT_EQ(overlay->opponent.pr->text, "530");
     for (const RacerLoadingUI& c : overlay->racers) EXPECT_FALSE(c.container->activeSelf());

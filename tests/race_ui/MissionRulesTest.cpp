@@ -236,8 +236,8 @@ struct TitleCase {
 };
 
 TEST_F(MissionRulesTest, TitlePlaceholdersTakeTheTargets) {
-    // No text for the mission's term, so the fallback title is the one filled in.
-    ApplicationData::translate = [](const std::string& term) { return term; };
+    // No texts at all, so the fallback title is the one filled in.
+    useScratchAssets();
     const std::vector<TitleCase> cases{
         {"Reach {0} score points in {2} minutes without using nitro", "2:1;0:5000;3:1",
          "Reach 5000 score points in 1 minutes without using nitro"},

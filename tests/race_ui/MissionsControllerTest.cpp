@@ -34,7 +34,6 @@ protected:
         engine::Instantiate("Data/ApplicationController");
         ASSERT_NE(ApplicationController::instance(), nullptr);
         manager = engine::GameObject::create("MissionsManager")->AddComponent<MissionsManager>();
-        ApplicationData::translate = [](const std::string& term) { return engine::Localization::translate(term); };
         manager->RetranslateMissions();
         dc().setShouldDisplayTrainerForMap(false);
         ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));

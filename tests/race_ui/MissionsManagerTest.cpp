@@ -12,6 +12,7 @@
 
 #include "shell/ApplicationController.h"
 #include "core/DataController.h"
+#include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Scene.h"
@@ -245,28 +246,30 @@ TEST_F(MissionsManagerTest, StartKeepsRestoredFlagsAndCarriesOverCollectedReward
 }
 
 TEST_F(MissionsManagerTest, TitlesFollowTheLanguageAndFallBackPerTerm) {
-    std::map<std::string, std::string> german{{"mission9", "Erreiche {0} Punkte in {2} Minuten ohne Nitro"},
-                                              {"mission2", "Fahre {5} km"},
-                                              {"mission3", ""}};
-    std::map<std::string, std::string>* language = &german;
-    ApplicationData::translate = [&language](const std::string& term) {
-        auto it = language->find(term);
-        return it == language->end() ? std::string() : it->second;
-    };
+    // Languages of the test's own: English without mission texts, a German with one empty
+    // text, and a sparse one.
+    useScratchAssets();
+    DataController::resetInstance();
+    writeAsset("Localization/languages.json", R"({"languages": ["en", "de", "xx"]})");
+    writeAsset("Localization/en.json", R"({"language": "en", "name": "English", "terms": {}})");
+    writeAsset("Localization/de.json", R"({"language": "de", "name": "Deutsch", "terms": {
+        "mission9": "Erreiche {0} Punkte in {2} Minuten ohne Nitro", "mission2": "Fahre {5} km", "mission3": ""}})");
+    writeAsset("Localization/xx.json",
+               R"({"language": "xx", "name": "Sparse", "terms": {"mission2": "Ride {5} kilometres"}})");
+    ASSERT_TRUE(engine::Localization::setCurrent("de"));
     MissionsManager* mm = make();
     EXPECT_EQ(mm->GetMissionById(6)->title, "Erreiche 5000 Punkte in 1 Minuten ohne Nitro");
     EXPECT_EQ(mm->GetMissionById(12)->title, "Fahre 2 km");
     EXPECT_EQ(mm->GetMissionById(2)->title, "Near miss 1 buses at high speed") << "an empty text is no translation";
     EXPECT_EQ(mm->GetMissionById(9)->title, "Reach 10000 score points") << "a missing term";
 
-    std::map<std::string, std::string> sparse{{"mission2", "Ride {5} kilometres"}};
-    language = &sparse;
+    ASSERT_TRUE(engine::Localization::setCurrent("xx"));
     mm->RetranslateMissions();
     EXPECT_EQ(mm->GetMissionById(6)->title, "Reach 5000 score points in 1 minutes without using nitro")
         << "a language without the term shows the fallback, not the previous language";
     EXPECT_EQ(mm->GetMissionById(1)->title, "Ride 1 kilometres");
 
-    ApplicationData::translate = [](const std::string& term) { return term; };
+    ASSERT_TRUE(engine::Localization::setCurrent("en"));
     mm->RetranslateMissions();
     EXPECT_EQ(mm->GetMissionById(1)->title, "Ride 1 km") << "a look-up that echoes the term has no text";
 }

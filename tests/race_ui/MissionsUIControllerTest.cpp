@@ -19,7 +19,6 @@ class MissionBarTest : public RaceFixture {
 protected:
     void SetUp() override {
         RaceFixture::SetUp();
-        ApplicationData::translate = [](const std::string& term) { return engine::Localization::translate(term); };
         manager = engine::GameObject::create("MissionsManager")->AddComponent<MissionsManager>();
         dc().setShouldDisplayTutorialForControls(false);
         dc().setShouldDisplayTutorialForHighSpeed(false);

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Localization.h"
 #include "core/GetChild.h"
 #include "race/RaceFixture.h"
 #include "race_ui/HudFixture.h"
@@ -68,11 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
                                   "0.0 seconds"}));
 
 TEST_F(PausePanelTest, SecondsTermIsTranslated) {
-    ApplicationData::translate = [](const std::string& term) { return term == "seconds" ? std::string("sn") : term; };
+    ASSERT_TRUE(engine::Localization::setCurrent("de"));
     GameController::finalHighspeedDuration = 4.5f;
     panel->display();
-    EXPECT_EQ(shown("container/highSpeed/value"), "4.5 sn");
-    EXPECT_EQ(shown("container/frontLift/value"), "0.0 sn");
+    EXPECT_EQ(shown("container/highSpeed/value"), "4.5 Sekunden");
+    EXPECT_EQ(shown("container/frontLift/value"), "0.0 Sekunden");
 }
 
 TEST_F(PausePanelTest, WrongLaneRowOnlyOnTwoWayRoads) {

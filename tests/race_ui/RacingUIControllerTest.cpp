@@ -4,6 +4,7 @@
 
 #include "core/GameColors.h"
 #include "core/GetChild.h"
+#include "platform/Localization.h"
 #include "platform/Animation.h"
 #include "platform/Camera.h"
 #include "platform/Culture.h"
@@ -120,10 +121,6 @@ protected:
 };
 
 TEST_F(StandingsTest, SetUpMakesOneRowPerRacerAndLogsTheStart) {
-    ApplicationData::translate = [](const std::string& term) {
-        if (term == "race_opt_elimination") return std::string("Elimination");
-        return term;
-    };
     configure(RaceMode::Elimination, 3, 0, 30);
     dc().setControlMode(ControlMode::BUTTONS);
     begin();
@@ -403,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(Races, NoSkipOfferTable,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StandingsTest, EliminationRaceOfFourEndsWonAfterTheThirdElimination) {
-    ApplicationData::translate = [](const std::string& term) { return term == "eliminated" ? std::string("out") : term; };
+    ASSERT_TRUE(engine::Localization::setCurrent("de"));
     configure(RaceMode::Elimination, 3, 0, 30);
     begin();
     setKm(0, 3.0f);
@@ -420,7 +417,7 @@ TEST_F(StandingsTest, EliminationRaceOfFourEndsWonAfterTheThirdElimination) {
     EXPECT_TRUE(racer(3).listCross->activeSelf());
     EXPECT_FALSE(racer(3).progressPoint->gameObject()->activeSelf());
     EXPECT_EQ(GetChild::Text(racer(3).listRect->gameObject(), "position")->color, GameColors::raceEliminatedColor);
-    EXPECT_EQ(ui->messageLabel->text, racer(3).name + " out");
+    EXPECT_EQ(ui->messageLabel->text, racer(3).name + " ausgeschieden");
     step(2, dt);
     EXPECT_EQ(ui->messageLabel->text, "");  // cleared a second later
 

@@ -196,7 +196,7 @@ TEST_F(RewardsTest, PointsColumnShowsTheRideFigures) {
     EXPECT_TRUE(shown("container/table/eliminate"));
     EXPECT_TRUE(shown("container/cup"));
     EXPECT_FALSE(shown("container/prize"));
-    EXPECT_EQ(text("container/title"), "gameover");
+    EXPECT_EQ(text("container/title"), "Game over");
 }
 
 TEST_F(RewardsTest, CareerResultsShowTheRewardAndTheBonusState) {
@@ -204,7 +204,7 @@ TEST_F(RewardsTest, CareerResultsShowTheRewardAndTheBonusState) {
     RacingUIController::isWin = true;
     RacingUIController::isBonusWin = true;
     display();
-    EXPECT_EQ(text("container/table/score/points"), "REWAED");
+    EXPECT_EQ(text("container/table/score/points"), "Reward");
     EXPECT_EQ(text("container/table/racebonus/coins"), "+250C");
     EXPECT_EQ(GetChild::Image(root, "container/table/racebonus/icon")->sprite, screen->tickIcon);
     EXPECT_TRUE(shown("container/prize"));
@@ -273,11 +273,6 @@ TEST_F(RewardsTest, BuyLabelWithoutAStorePriceIsTheTermAlone) {
 }
 
 TEST_F(RewardsTest, MissionWonPaysItsPrizeAndNamesTheNextMission) {
-    ApplicationData::translate = [](const std::string& term) {
-        if (term == "missionCompleted") return std::string("Mission (.) done! (.)");
-        if (term == "missionFailed") return std::string("Mission (.) failed");
-        return term;
-    };
     ApplicationData::currentGameType = GameType::Missions;
     // The race controller moved the saved mission on from 7 to 8 when it was won.
     dc().setCurrentMissionId(8);
@@ -286,10 +281,10 @@ TEST_F(RewardsTest, MissionWonPaysItsPrizeAndNamesTheNextMission) {
     const Paid paid = display(true);
     EXPECT_EQ(screen->scoreCoins, prize);
     EXPECT_EQ(paid.coins, 1000 + prize);
-    EXPECT_EQ(text("container/title"), "Mission 7 done! 7");
+    EXPECT_EQ(text("container/title"), "Mission 7 completed!");
     EXPECT_EQ(GetChild::Text(root, "container/title")->color, (engine::Color{0, 1, 0, 1}));
     EXPECT_TRUE(shown("container/nextMissionTitle"));
-    EXPECT_EQ(text("container/nextMissionTitle"), "next mission : " + missions->GetMissionById(8)->title);
+    EXPECT_EQ(text("container/nextMissionTitle"), "Next Mission : " + missions->GetMissionById(8)->title);
     EXPECT_TRUE(shown("container/buttons/next"));
     EXPECT_FALSE(shown("container/buttons/restart"));
     EXPECT_FALSE(shown("container/buttons/upgrade"));
@@ -302,7 +297,7 @@ TEST_F(RewardsTest, MissionWonPaysItsPrizeAndNamesTheNextMission) {
     dc().setCurrentMissionId(101);
     display(true);
     EXPECT_EQ(screen->scoreCoins, missions->GetMissionById(100)->prizeValue);
-    EXPECT_EQ(text("container/title"), "Mission 100 done! 100");
+    EXPECT_EQ(text("container/title"), "Mission 100 completed!");
     EXPECT_FALSE(shown("container/nextMissionTitle"));
     EXPECT_FALSE(shown("container/buttons/next"));
     EXPECT_EQ(analyticsRecords("missionCompleted").back()["mission"], "100");

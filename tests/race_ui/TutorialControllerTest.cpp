@@ -28,7 +28,6 @@ class TutorialTest : public RaceFixture {
 protected:
     void SetUp() override {
         RaceFixture::SetUp();
-        ApplicationData::translate = [](const std::string& term) { return engine::Localization::translate(term); };
         dc().setControlMode(ControlMode::GYRO);
         dc().setAccelerationMode(AccelerationMode::MANUEL);
         dc().setShouldDisplayTutorialForHighSpeed(false);

@@ -37,12 +37,6 @@ protected:
             car.price = 1000;
             app->data().cars.push_back(car);
         }
-        ApplicationData::translate = [](const std::string& term) {
-            if (term == "coinsaddedforquest") return std::string("%1 coins for your quest");
-            if (term == "ticketwonwithquest") return std::string("%1 tickets for your quest");
-            if (term == "pushfreeticket") return std::string("%1 free tickets! Spin now?");
-            return "[" + term + "]";
-        };
         auto& hooks = ApplicationController::menuHooks;
         hooks.displayPopup = [this](const std::string& title, const std::string& message) {
             shown.push_back("popup " + title + ": " + message);
@@ -193,15 +187,15 @@ TEST_F(ApplicationControllerHandlersTest, AQuestRewardAppliesTheFirstCaseItHolds
     const Balances start = balances();
     const QuestCase cases[] = {
         {"coins", R"({"coins": 500, "ticket": 3})", 500, 0, "",
-         {"popup [congratulations]: 500 coins for your quest", "button [ok] yellow"}},
+         {"popup Congratulations!: Quest complete! 500 coins have been added.", "button OK yellow"}},
         {"coins as text", R"({"coins": "250"})", 250, 0, "",
-         {"popup [congratulations]: 250 coins for your quest", "button [ok] yellow"}},
+         {"popup Congratulations!: Quest complete! 250 coins have been added.", "button OK yellow"}},
         {"tickets", R"({"ticket": 4})", 0, 4, "",
-         {"popup [congratulations]: 4 tickets for your quest", "button [ok] yellow"}},
+         {"popup Congratulations!: Quest complete! 4 tickets have been added.", "button OK yellow"}},
         {"a bike", R"({"unlockCar": "gamma"})", 0, 0, "gamma",
-         {"popup [congratulations]: [carwonwithquest]", "button [ok] yellow"}},
+         {"popup Congratulations!: Quest complete! A new bike is waiting for you in the garage.", "button OK yellow"}},
         {"an unknown bike", R"({"unlockCar": "zeta"})", 0, 0, "alpha",
-         {"popup [congratulations]: [carwonwithquest]", "button [ok] yellow"}},
+         {"popup Congratulations!: Quest complete! A new bike is waiting for you in the garage.", "button OK yellow"}},
         {"nothing known", R"({"gems": 5})", 0, 0, "", {}},
     };
     for (const auto& c : cases) {
@@ -260,8 +254,8 @@ TEST_F(ApplicationControllerHandlersTest, APushPayloadMayGrantTicketsCoinsAndABi
     EXPECT_EQ(dc().coins(), start.coins + 1500);
     EXPECT_EQ(freeUntil("gamma"), static_cast<int32_t>(engine::Clock::utcNow()) + 5400);
     EXPECT_EQ(shown, (std::vector<std::string>{
-                         "popup [congratulations]: 2 free tickets! Spin now?", "button [no] gray",
-                         "button [yes] yellow acts", "popup [congratulations]: [coinsadded]", "button [ok] yellow",
+                         "popup Congratulations!: You got 2 free tickets! Spin the case wheel now?", "button No gray",
+                         "button Yes yellow acts", "popup Congratulations!: Your free coins have been added.", "button OK yellow",
                          "free bike gamma 2h"}));
     EXPECT_TRUE(engine::Debug::contains("json: {\"freeTicket\""));
     ASSERT_EQ(actions.size(), 1u);
@@ -277,7 +271,7 @@ TEST_F(ApplicationControllerHandlersTest, WithoutRecordersTheNoticesShowInTheSha
     step();
     EXPECT_TRUE(PopupController::isOpen());
     testsupport::ScreenDriver popup(PopupController::instance()->gameObject());
-    EXPECT_NE(popup.text("container/title").find("congratulations"), std::string::npos);
+    EXPECT_EQ(popup.text("container/title"), "Congratulations!");
 
     // A lent bike is announced by the free-bike pop-up.
     FreeCarPopupController* freeBike =

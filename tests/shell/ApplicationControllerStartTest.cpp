@@ -259,7 +259,6 @@ TEST_F(ApplicationControllerStartTest, LocalNotificationsAreScheduledFromTodaysW
         engine::PlayerPrefs::useMemoryStore();
         DataController::resetInstance();
         kit = {};
-        ApplicationData::translate = [](const std::string& term) { return "<" + term + ">"; };
         makeApp();
         step();
         std::vector<int64_t> seconds;
@@ -276,8 +275,8 @@ TEST_F(ApplicationControllerStartTest, LocalNotificationsAreScheduledFromTodaysW
             EXPECT_EQ(extras, (std::vector<std::string>{"push1", "push2", "push3", "push5"}));
         }
         ASSERT_FALSE(kit.scheduled.empty());
-        EXPECT_EQ(kit.scheduled[0].subtitle, "<pushmessage1>");
-        EXPECT_EQ(kit.scheduled[1].subtitle, "<pushmessage>");
+        EXPECT_EQ(kit.scheduled[0].subtitle, "Your bike is ready for a new race.");
+        EXPECT_EQ(kit.scheduled[1].subtitle, "The road is waiting. Come back for a ride!");
     }
 }
 

@@ -11,6 +11,7 @@
 #include "menus/MapRules.h"
 #include "platform/Object.h"
 #include "platform/Scene.h"
+#include "services/PendingRequests.h"
 
 namespace engine {
 class Button;
@@ -273,6 +274,8 @@ private:
 
     std::vector<std::function<void()>> unbind_;
     bool subscribed_ = false;
+    // The god-mode and reward-box videos still waited for.
+    PendingRequests videos_{"MapController", "the map's"};
     static inline const MapController* hooksOwner_ = nullptr;
     static inline engine::InstanceSlot<MapController> _instance;
 };

@@ -127,9 +127,9 @@ TEST_F(FirstCareerRaceJourneyTest, FromAFreshInstallToTheSecondCareerRace) {
     EXPECT_EQ(data().playerName(), "Rider 4242");
     const int32_t coinsAtStart = data().coins();
 
-    // 3. The bike. The garage is not in the menu scene yet, so the free bike is taken for the
-    // player, as the garage's choice of it would store it.
-    data().setLastSelectedCarModel("bike01");
+    // 3. The bike: on the menu's first frame the garage puts the catalogue's first bike on show,
+    // which a newcomer owns, and so it becomes the player's bike.
+    EXPECT_EQ(data().lastSelectedCarModel(), "bike01");
 
     // 4. The main menu's races button: the showroom bike rides off and the map screen opens on Village.
     ScreenDriver modeButtons = ScreenDriver::find("Menu/MainMenu/ModeButtons/buttons");

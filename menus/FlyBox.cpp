@@ -6,7 +6,6 @@
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/UI.h"
-#include "services/AdVedioCallBack.h"
 #include "services/OrvelSDK.h"
 
 VANTORIA_REGISTER_COMPONENT(FlyBox);
@@ -31,7 +30,7 @@ void FlyBox::awake() { bindButtons(true); }
 
 void FlyBox::onDestroy() {
     bindButtons(false);
-    removeVideoHandler();
+    videos_.dropAll();
 }
 
 void FlyBox::bindButtons(bool bind) {
@@ -84,25 +83,16 @@ void FlyBox::CloseTk() {
 }
 
 void FlyBox::AdBtn() {
-    AdVedioCallBack* receiver = AdVedioCallBack::GetinstanceCallBack();
-    if (!receiver) {
-        engine::Debug::LogError("FlyBox: no rewarded-video receiver; the panel stays open");
+    // A second tap while the video is out asks for nothing more, so the reward is paid once.
+    engine::Handle<FlyBox> self(this);
+    if (!videos_.askVideo(kVideoId, [self](bool watched) {
+            if (FlyBox* box = self.get()) box->AdReward(watched);
+        }))
         return;
-    }
-    // A second tap before the answer must not pay the reward twice.
-    removeVideoHandler();
-    receiver->setADid(kVideoId);
-    receiver->AdTrue.add(this, &FlyBox::AdReward);
-    OrvelSDK::newShowAd(kVideoId, -1);
     OrvelSDK::commonLog("newspaper_video", "");
 }
 
-void FlyBox::removeVideoHandler() {
-    if (AdVedioCallBack* receiver = AdVedioCallBack::GetinstanceCallBack()) receiver->AdTrue.remove(this, &FlyBox::AdReward);
-}
-
 void FlyBox::AdReward(bool isTrue) {
-    removeVideoHandler();
     if (!isTrue) return;
     DataController::instance()->addCoins(kVideoMultiplier * num, CoinTransactionType::MISSIONCOMPLETE);
     CloseTk();

@@ -3,6 +3,7 @@
 
 #include "platform/Object.h"
 #include "platform/Scene.h"
+#include "services/PendingRequests.h"
 
 namespace engine {
 class Button;
@@ -46,5 +47,6 @@ public:
 
 private:
     void bindButtons(bool bind);
-    void removeVideoHandler();
+
+    PendingRequests videos_{"FlyBox", "the gift's"};
 };

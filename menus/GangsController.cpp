@@ -31,100 +31,35 @@ const std::vector<std::string> kLockedChildren{"bottomBar/lock", "bottomBar/lock
 }  // namespace
 
 void GangsController::resetStatics() {
-    hooksOwner_ = nullptr;
+    MapPickerOf::resetStatics();
     isGangSelected = false;
-    _instance.clear();
 }
 
 void GangsController::readFields(engine::FieldReader& r) {
-    r.read("container", container);
+    MapPicker::readFields(r);
     r.read("mask", mask);
-    r.read("mapButtons", mapButtons);
-    r.read("backButton", backButton);
 }
 
 void GangsController::awake() {
-    _instance.set(this);
-    hooksOwner_ = this;
-    MenuScreens::gangs = {[] {
-                              if (GangsController* picker = instance()) picker->display();
-                          },
-                          [] {
-                              if (GangsController* picker = instance()) picker->hide();
-                          },
-                          [] {
-                              if (GangsController* picker = instance()) picker->OnButtonBackClicked();
-                          }};
+    MapPickerOf::awake();
     isGangSelected = false;
-    for (const auto& handle : mapButtons) {
-        engine::Button* button = handle.get();
-        if (!button) continue;
-        auto id = button->onClick.add([this, button] { OnButtonMapClicked(button); });
-        unbind_.push_back([handle, id] {
-            if (engine::Button* b = handle.get()) b->onClick.remove(id);
-        });
-    }
-    if (engine::Button* back = backButton.get()) {
-        auto id = back->onClick.add([this] { OnButtonBackClicked(); });
-        unbind_.push_back([h = backButton, id] {
-            if (engine::Button* b = h.get()) b->onClick.remove(id);
-        });
-    }
 }
 
-void GangsController::onDestroy() {
-    for (auto& undo : unbind_) undo();
-    unbind_.clear();
-    if (hooksOwner_ != this) return;
-    hooksOwner_ = nullptr;
-    MenuScreens::gangs = {};
-}
-
-void GangsController::start() {
-    _instance.set(this);
-    if (gated_) return;
-    gated_ = true;
-    if (ApplicationData::GetFirstLaunchBuildVersionIntValue() <= MapRules::UnlockLevels::kLastUngatedVersion)
-        desertUnlockLevel = winterUnlockLevel = cityUnlockLevel = winter2UnlockLevel = city2UnlockLevel =
-            desert2UnlockLevel = 0;
-}
-
-bool GangsController::isOpen() {
-    GangsController* self = instance();
-    return self && ScreenParts::shown(self->container);
-}
+MenuState GangsController::screenState() const { return MenuState::GANGS_MENU; }
 
 void GangsController::display() {
-    MapShell::setMenuState(MenuState::GANGS_MENU);
-    ScreenParts::show(container, true);
+    MapPicker::display();
     ScreenParts::show(mask, true);
-    for (const auto& handle : mapButtons) {
-        engine::Button* button = handle.get();
-        const std::optional<LevelType> map =
-            button ? MapPicker::mapOf(button->gameObject(), "GangsController") : std::nullopt;
-        if (map) showProgress(button, *map);
-    }
     if (!mapButtons.empty()) SetMenuButtonState(mapButtons.front().get(), true, false, 1);
-    const float level = DataController::instance()->level();
-    const int32_t levels[] = {desertUnlockLevel,  winterUnlockLevel, cityUnlockLevel,
-                              winter2UnlockLevel, city2UnlockLevel,  desert2UnlockLevel};
-    for (size_t i = 1; i < mapButtons.size() && i <= 6; ++i)
-        SetMenuButtonState(mapButtons[i].get(), level >= static_cast<float>(levels[i - 1]), i != 3, levels[i - 1]);
-
-    DataController* data = DataController::instance();
-    if (data->shouldDisplayTutorialForGangSelect()) {
-        data->setShouldDisplayTutorialForGangSelect(false);
-        engine::Handle<engine::Button> first =
-            mapButtons.empty() ? engine::Handle<engine::Button>() : mapButtons.front();
-        invoke("gangsCoach", MapPicker::kCoachDelay, [first] {
-            engine::Button* b = first.get();
-            MapShell::displayCoach(MapShell::kCoachShowFirstRaceFromRaceSelect, b ? b->gameObject() : nullptr, 100.0f,
-                                   true, MapPicker::kCoachArrow);
-        });
-    }
 }
 
-void GangsController::showProgress(engine::Button* button, LevelType map) {
+std::optional<int32_t> GangsController::takeCoachOccasion() {
+    return coachOnce(&DataController::shouldDisplayTutorialForGangSelect,
+                     &DataController::setShouldDisplayTutorialForGangSelect,
+                     MapShell::kCoachShowFirstRaceFromRaceSelect);
+}
+
+void GangsController::showMap(engine::Button* button, LevelType map) {
     engine::GameObject* g = button->gameObject();
     engine::Text* percent = ScreenParts::childWidget<engine::Text>(g, "percentBack/percent");
     RacingController* races = RacingController::instance();
@@ -155,28 +90,16 @@ void GangsController::showProgress(engine::Button* button, LevelType map) {
 
 void GangsController::SetMenuButtonState(engine::Button* button, bool state, bool saturateLeader, int32_t lockLevel) {
     if (!button) return;
-    engine::GameObject* g = button->gameObject();
-    MapPicker::showChildren(g, kOpenChildren, state);
-    MapPicker::showChildren(g, kLockedChildren, !state);
-    std::vector<std::string> grey{"titleBack", "bottomBar"};
-    if (saturateLeader) grey.emplace_back("leader");
-    MapPicker::setLocked(g, state, grey, true, "bottomBar/lockTitle", lockLevel);
-    MapPicker::showChildren(g, {"half_transparent"}, state);
-    MapPicker::showChildren(g, {"half_transparent_bw"}, !state);
-}
-
-void GangsController::hide() { ScreenParts::show(container, false); }
-
-void GangsController::OnButtonBackClicked() {
-    playMenuSound(AudioType::UI_BACK);
-    hide();
-    MapShell::setMenuState(MenuState::PLAYNOWSCREEN);
-    MapShell::displayActiveScreen();
+    ButtonLook look{kOpenChildren, kLockedChildren, {"titleBack", "bottomBar"}, "bottomBar/lockTitle"};
+    if (saturateLeader) look.greyChildren.emplace_back("leader");
+    showButtonState(button, state, lockLevel, look);
+    showChildren(button->gameObject(), {"half_transparent"}, state);
+    showChildren(button->gameObject(), {"half_transparent_bw"}, !state);
 }
 
 void GangsController::OnButtonMapClicked(engine::Button* button) {
     playMenuSound(AudioType::UI_CLICK);
-    const std::optional<LevelType> map = MapPicker::mapOf(button ? button->gameObject() : nullptr, "GangsController");
+    const std::optional<LevelType> map = mapOf(button ? button->gameObject() : nullptr, pickerName());
     if (!map) return;
     currentMap = *map;
     ApplicationData::currentLevelType = *map;
@@ -188,11 +111,3 @@ void GangsController::OnButtonMapClicked(engine::Button* button) {
     MapShell::displayActiveScreen();
     ScreenParts::show(mask, true);
 }
-
-void GangsController::OnButtonStartRace(engine::Button* button) {
-    MapPicker::startModeRace(
-        GameType::Police, button ? button->gameObject() : nullptr, "GangsController",
-        [this](float delay) { invoke("loadSceneDelayed", delay, [this] { loadSceneDelayed(); }); });
-}
-
-void GangsController::loadSceneDelayed() { engine::SceneManager::LoadScene("game"); }

@@ -1,25 +1,16 @@
 #pragma once
 #include <cstdint>
-#include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/Enums.h"
-#include "platform/Object.h"
-#include "platform/Scene.h"
-
-namespace engine {
-class Button;
-}
+#include "menus/MapPicker.h"
 
 // The area picker of the career: all seven maps, each with its boss and how much of it is
 // done; a tap opens the map screen on that map at its race list.
-class GangsController final : public engine::Component {
+class GangsController final : public MapPickerOf<GangsController> {
 public:
-    engine::Handle<engine::GameObject> container;
     engine::Handle<engine::GameObject> mask;
-    // In map id order, Village to Desert2; each named after its map.
-    std::vector<engine::Handle<engine::Button>> mapButtons;
-    engine::Handle<engine::Button> backButton;
 
     int32_t desertUnlockLevel = 8;
     int32_t winterUnlockLevel = 13;
@@ -33,28 +24,31 @@ public:
     // screen does not advance along the chain by itself. Clear with each load of the menu scene.
     static inline bool isGangSelected = false;
 
-    static GangsController* instance() { return _instance.get(); }
-    static bool isOpen();
     static void resetStatics();
 
-    void display();
-    void hide();
-    void OnButtonBackClicked();
+    void display() override;
     void SetMenuButtonState(engine::Button* button, bool state, bool saturateLeader, int32_t lockLevel);
     void OnButtonMapClicked(engine::Button* button);
-    void OnButtonStartRace(engine::Button* button);
-    void loadSceneDelayed();
+    // The police picker's start; no button of the area picker calls it.
+    void OnButtonStartRace(engine::Button* button) { startModeRace(GameType::Police, button); }
 
     void readFields(engine::FieldReader& r) override;
     void awake() override;
-    void start() override;
-    void onDestroy() override;
 
-private:
-    void showProgress(engine::Button* button, LevelType map);
-
-    bool gated_ = false;
-    std::vector<std::function<void()>> unbind_;
-    static inline const GangsController* hooksOwner_ = nullptr;
-    static inline engine::InstanceSlot<GangsController> _instance;
+protected:
+    const char* pickerName() const override { return "GangsController"; }
+    MenuState screenState() const override;
+    MenuScreens::Screen& screenEntry() const override { return MenuScreens::gangs; }
+    std::vector<int32_t*> unlockLevels() override {
+        return {&desertUnlockLevel,  &winterUnlockLevel, &cityUnlockLevel,
+                &winter2UnlockLevel, &city2UnlockLevel,  &desert2UnlockLevel};
+    }
+    // The share of the map's races done and its boss.
+    void showMap(engine::Button* button, LevelType map) override;
+    // City's leader keeps its colour while its button is grey.
+    void setButtonState(size_t index, engine::Button* button, bool open, int32_t lockLevel) override {
+        SetMenuButtonState(button, open, index != 3, lockLevel);
+    }
+    void mapButtonClicked(engine::Button* button) override { OnButtonMapClicked(button); }
+    std::optional<int32_t> takeCoachOccasion() override;
 };

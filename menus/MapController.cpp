@@ -249,6 +249,7 @@ void MapController::awake() {
 
 void MapController::onDestroy() {
     unbindWidgets();
+    videos_.dropAll();
     if (hooksOwner_ != this) return;
     hooksOwner_ = nullptr;
     MenuScreens::displayMap = nullptr;

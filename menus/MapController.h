@@ -11,6 +11,7 @@
 #include "menus/MapRules.h"
 #include "platform/Object.h"
 #include "platform/Scene.h"
+#include "services/PendingRequests.h"
 
 namespace engine {
 class Button;
@@ -257,6 +258,11 @@ private:
     void drawBossHeader(const RaceData& race, const Maps& map, engine::GameObject* point);
     void fillRacers(const RaceData& race, const Maps& map);
     void askRaceCoaches(const RaceData& race, const Maps& map);
+    // The race point's icon for the mode; a boss race has its own only where `withBoss`.
+    const engine::ResourcePath& raceModeSprite(RaceMode mode, bool withBoss) const;
+    // Leaves the menus for the race scene: the loading overlay (the versus screen for a career
+    // race), the stored and current game type and a one-way road, then the scene after `delay`.
+    void leaveForRace(GameType type, bool versus, float delay);
     void selectRoom(std::optional<int32_t> index);
     void setModeLocks();
     void runAdvance(bool& jump);
@@ -268,6 +274,8 @@ private:
 
     std::vector<std::function<void()>> unbind_;
     bool subscribed_ = false;
+    // The god-mode and reward-box videos still waited for.
+    PendingRequests videos_{"MapController", "the map's"};
     static inline const MapController* hooksOwner_ = nullptr;
     static inline engine::InstanceSlot<MapController> _instance;
 };

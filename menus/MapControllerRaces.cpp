@@ -109,30 +109,29 @@ void MapController::drawRacePoint(engine::GameObject* point, const Maps& map) {
     ScreenParts::setColor(pointImage(point, "line"), line);
     if (state == MapRules::PointState::WonWithBonus) placeRewardBox(point, point->parent()->name + "_" + point->name);
 
-    const engine::ResourcePath* icon = &raceNormalSprite;
-    switch (race->raceMode) {
-        case RaceMode::NoTraffic:
-            icon = &raceNoTrafficSprite;
-            break;
-        case RaceMode::NoNitro:
-            icon = &raceNoNitroSprite;
-            break;
-        case RaceMode::NoCrash:
-            icon = &raceNoCrashSprite;
-            break;
-        case RaceMode::Elimination:
-            icon = &raceEliminationSprite;
-            break;
-        case RaceMode::Timed:
-            icon = &raceTimedSprite;
-            break;
-        default:
-            break;
-    }
     engine::Image* iconImage = pointImage(point, "icon");
-    if (race->raceMode != RaceMode::Boss) ScreenParts::setSprite(iconImage, icon->path);
+    if (race->raceMode != RaceMode::Boss) ScreenParts::setSprite(iconImage, raceModeSprite(race->raceMode, false).path);
     if (iconImage) ScreenParts::setSpriteNative(iconImage, iconImage->sprite.path);
     if (race->raceMode == RaceMode::Boss) drawBossHeader(*race, map, point);
+}
+
+const engine::ResourcePath& MapController::raceModeSprite(RaceMode mode, bool withBoss) const {
+    switch (mode) {
+        case RaceMode::NoTraffic:
+            return raceNoTrafficSprite;
+        case RaceMode::NoNitro:
+            return raceNoNitroSprite;
+        case RaceMode::NoCrash:
+            return raceNoCrashSprite;
+        case RaceMode::Elimination:
+            return raceEliminationSprite;
+        case RaceMode::Timed:
+            return raceTimedSprite;
+        case RaceMode::Boss:
+            return withBoss ? raceBossSprite : raceNormalSprite;
+        default:
+            return raceNormalSprite;
+    }
 }
 
 void MapController::placeRewardBox(engine::GameObject* point, const std::string& key) {
@@ -253,30 +252,7 @@ void MapController::setCurrentRaceInfo() {
     const std::string mode = MapRules::lowerName(enumName(race->raceMode));
     ScreenParts::setText(distanceLabel, engine::Localization::translate("distance"));
     ScreenParts::setText(distance, MapRules::distanceText(race->distance, data->speedUnitKMH()));
-    const engine::ResourcePath* icon = &raceNormalSprite;
-    switch (race->raceMode) {
-        case RaceMode::NoTraffic:
-            icon = &raceNoTrafficSprite;
-            break;
-        case RaceMode::NoNitro:
-            icon = &raceNoNitroSprite;
-            break;
-        case RaceMode::NoCrash:
-            icon = &raceNoCrashSprite;
-            break;
-        case RaceMode::Elimination:
-            icon = &raceEliminationSprite;
-            break;
-        case RaceMode::Timed:
-            icon = &raceTimedSprite;
-            break;
-        case RaceMode::Boss:
-            icon = &raceBossSprite;
-            break;
-        default:
-            break;
-    }
-    ScreenParts::setSprite(raceIcon, icon->path);
+    ScreenParts::setSprite(raceIcon, raceModeSprite(race->raceMode, true).path);
     if (race->raceMode == RaceMode::Elimination) {
         ScreenParts::setText(distanceLabel, engine::Localization::translate("time"));
         ScreenParts::setText(distance, MapRules::general(static_cast<double>(race->time)) + " " +
@@ -402,9 +378,21 @@ void MapController::hideMenu(bool isRace) {
     MenuSoundController::stopMenuMusic();
 }
 
+void MapController::leaveForRace(GameType type, bool versus, float delay) {
+    hideMenu(versus);
+    DataController::instance()->setSelectedGameType(type);
+    ApplicationData::currentGameType = type;
+    ApplicationData::currentLaneType = LaneType::Oneway;
+    if (delay > 0)
+        invoke("loadSceneDelayed", delay, [this] { loadSceneDelayed(); });
+    else
+        loadSceneDelayed();
+}
+
 void MapController::gotoRace() {
     show(GameSecondsBox, false);
     RacingController* races = RacingController::instance();
+    if (races) races->currentRacingType = RacingType::NormalRacing;
     Maps* map = races ? races->currentMap() : nullptr;
     RaceData* race = races ? races->currentRace() : nullptr;
     if (!map || !race) {
@@ -412,14 +400,9 @@ void MapController::gotoRace() {
         return;
     }
     OrvelSDK::commonLog("account_stage_" + std::string(enumName(currentMap)), std::to_string(race->id + 1));
-    hideMenu(true);
-    races->currentRacingType = RacingType::NormalRacing;
-    DataController::instance()->setSelectedGameType(GameType::Racing);
-    ApplicationData::currentGameType = GameType::Racing;
     ApplicationData::currentLevelType = map->levelType;
     ApplicationData::currentWeatherType = race->weatherType;
-    ApplicationData::currentLaneType = LaneType::Oneway;
-    invoke("loadSceneDelayed", kRaceStartDelay, [this] { loadSceneDelayed(); });
+    leaveForRace(GameType::Racing, true, kRaceStartDelay);
 }
 
 void MapController::gotoDailyRace() {
@@ -437,18 +420,13 @@ void MapController::gotoDailyRace() {
         return;
     }
     races->currentRacingType = RacingType::DailyRacing;
-    DataController::instance()->setSelectedGameType(GameType::Racing);
-    hideMenu(true);
-    ApplicationData::currentGameType = GameType::Racing;
     ApplicationData::currentLevelType = map->levelType;
     ApplicationData::currentWeatherType = races->dailyRaces[static_cast<size_t>(day - 1)].weatherType;
-    ApplicationData::currentLaneType = LaneType::Oneway;
-    invoke("loadSceneDelayed", kRaceStartDelay, [this] { loadSceneDelayed(); });
+    leaveForRace(GameType::Racing, true, kRaceStartDelay);
 }
 
 void MapController::gotoGame() {
     DataController* data = DataController::instance();
-    data->setSelectedGameType(ApplicationData::currentGameType);
     switch (ApplicationData::currentGameType) {
         case GameType::Missions:
             data->setShouldDisplayTrainerForFreeMode(false);
@@ -457,6 +435,7 @@ void MapController::gotoGame() {
             data->setShouldDisplayTrainerForPoliceMode(false);
             break;
         case GameType::Customizable:
+            data->setSelectedGameType(GameType::Customizable);
             MapShell::displayCustomRace();
             return;
         case GameType::Multiplayer:
@@ -465,10 +444,7 @@ void MapController::gotoGame() {
         default:
             break;
     }
-    hideMenu(false);
-    ApplicationData::currentLaneType = LaneType::Oneway;
-    LoadingController::display(false, false);
-    loadSceneDelayed();
+    leaveForRace(ApplicationData::currentGameType, false, 0);
 }
 
 void MapController::loadSceneDelayed() { engine::SceneManager::LoadScene("game"); }

@@ -7,7 +7,6 @@
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/UI.h"
-#include "services/AdVedioCallBack.h"
 #include "services/OrvelSDK.h"
 
 using ScreenParts::show;
@@ -23,14 +22,6 @@ std::optional<int32_t> integerOf(const std::string& text) {
     auto res = std::from_chars(text.data(), text.data() + text.size(), v);
     if (text.empty() || res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
     return v;
-}
-
-AdVedioCallBack* videoReceiver(const char* offer) {
-    AdVedioCallBack* receiver = AdVedioCallBack::GetinstanceCallBack();
-    if (!receiver)
-        engine::Debug::LogWarning(std::string("MapController: no video receiver; the ") + offer +
-                                  " video is not asked");
-    return receiver;
 }
 }  // namespace
 
@@ -54,19 +45,16 @@ void MapController::fristGodMod() {
 }
 
 void MapController::showGameSecondsAD() {
-    AdVedioCallBack* receiver = videoReceiver("god-mode");
-    if (!receiver) return;
-    receiver->setADid(kGodModeVideo);
-    // One handler per offer, however often the button is pressed before the answer.
-    receiver->AdTrue.remove(this, &MapController::godMod);
-    receiver->AdTrue.add(this, &MapController::godMod);
-    OrvelSDK::newShowAd(kGodModeVideo, -1);
+    // One ask per offer, however often the button is pressed before the answer.
+    engine::Handle<MapController> self(this);
+    if (!videos_.askVideo(kGodModeVideo, [self](bool watched) {
+            if (MapController* map = self.get()) map->godMod(watched);
+        }))
+        return;
     OrvelSDK::commonLog("count_down_video", "");
 }
 
 void MapController::godMod(bool watched) {
-    if (AdVedioCallBack* receiver = AdVedioCallBack::GetinstanceCallBack())
-        receiver->AdTrue.remove(this, &MapController::godMod);
     if (!watched) return;
     setIsGodMod(1);
     gotoRace();
@@ -89,18 +77,15 @@ void MapController::dailyRewardBoxOpen(engine::GameObject* box) {
 }
 
 void MapController::dailyRewardBoxADBtn() {
-    AdVedioCallBack* receiver = videoReceiver("reward box");
-    if (!receiver) return;
-    receiver->setADid(kRewardBoxVideo);
-    receiver->AdTrue.remove(this, &MapController::dailyRewardBoxAD);
-    receiver->AdTrue.add(this, &MapController::dailyRewardBoxAD);
-    OrvelSDK::newShowAd(kRewardBoxVideo, -1);
+    engine::Handle<MapController> self(this);
+    if (!videos_.askVideo(kRewardBoxVideo, [self](bool watched) {
+            if (MapController* map = self.get()) map->dailyRewardBoxAD(watched);
+        }))
+        return;
     OrvelSDK::commonLog("pass_box_video", "");
 }
 
 void MapController::dailyRewardBoxAD(bool watched) {
-    if (AdVedioCallBack* receiver = AdVedioCallBack::GetinstanceCallBack())
-        receiver->AdTrue.remove(this, &MapController::dailyRewardBoxAD);
     if (!watched) return;
     // Each race's box pays once: the key is written once and never removed.
     if (name.empty() || prefs().hasKey(name)) {

@@ -72,7 +72,8 @@ void ScrollSnap::positionPages() {
         ScrollElement* page = e.get();
         engine::RectTransform* rect = page ? page->GetComponent<engine::RectTransform>() : nullptr;
         const float x = rect ? rect->anchoredPosition.x : 0;
-        points.push_back(range > 0 ? (x - viewWidth / 2) / range : 0);
+        // A page too near an edge to be centred stops at that edge, where a glide to it can end.
+        points.push_back(range > 0 ? engine::Mathf::Clamp01((x - viewWidth / 2) / range) : 0);
     }
     const LevelType selected = DataController::instance()->selectedLevel();
     for (size_t i = 0; i < elements.size(); ++i) {

@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/Screen.h"
 #include "platform/UI.h"
+#include "race/GameController.h"
 #include "race/RaceHooks.h"
 #include "race_ui/MissionsManager.h"
 
@@ -33,10 +34,10 @@ DataController& data() { return *DataController::instance(); }
 std::string term(const std::string& key) { return engine::Localization::translate(key); }
 
 // The menu scene's shell keeps the menu state; the race scene has none, and there the race's
-// own in-game flag answers.
+// own in-race flag answers.
 bool inRace() {
     if (MenuController::instance()) return MenuController::menuState == MenuState::INGAME;
-    return RaceHooks::menuStateInGame();
+    return GameController::inRaceScene;
 }
 
 int shaderDetailFor(int32_t quality) {

@@ -3,7 +3,6 @@
 #include "core/ApplicationData.h"
 #include "core/SoundController.h"
 #include "platform/Log.h"
-#include "platform/Random.h"
 #include "platform/Routine.h"
 #include "platform/Time.h"
 #include "race/AIController.h"
@@ -43,10 +42,7 @@ void CarController::AIColliderEnter(CollisionType collisionType, AIController* a
 
     if (godMode()) {
         if (ai->gameObject()->name.rfind("racer", 0) == 0) return;
-        float fx = pos.x < aiPos.x ? engine::Random::Range(100.0f, 350.0f) : engine::Random::Range(-350.0f, -100.0f);
-        float fy = engine::Random::Range(100.0f, 250.0f);
-        float fz = engine::Random::Range(100.0f, 350.0f);
-        if (RaceHooks::flingVehicle) RaceHooks::flingVehicle(ai, {fx, fy, fz});
+        // The engine has no physics bodies to throw the vehicle with; it drives on until it is hidden.
         if (CarData* r = carData()) currentSpeed = r->maxSpeed + 20;
         engine::Debug::LogWarning("boom");
         startRoutine(hideThrownVehicle(engine::Handle<engine::GameObject>(ai->gameObject())));

@@ -160,7 +160,7 @@ void CarController::update() {
         bool god = godMode();
         if (a->activeSelf() != god) a->SetActive(god);
     }
-    if (!RaceHooks::menuStateInGame() || GameController::gameStatus() == GameStatus::PAUSED) return;
+    if (!GameController::inRaceScene || GameController::gameStatus() == GameStatus::PAUSED) return;
     float dt = engine::Time::deltaTime();
     if (carType == CarType::OPPONENT) opponentStep(dt);
     else playerStep(dt);

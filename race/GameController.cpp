@@ -6,6 +6,7 @@
 #include "core/DataController.h"
 #include "core/RacingController.h"
 #include "core/SoundController.h"
+#include "online/MultiplayerConnection.h"
 #include "platform/Animation.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -55,6 +56,7 @@ engine::GameObject* createOptional(const std::string& path) {
 void GameController::resetStatics() {
     for (auto* e : {&gamePaused, &gameResumed, &gameStarted, &gameEnded, &gameRestarted}) e->clear();
     gameStatus_ = GameStatus::INGAME;
+    inRaceScene = false;
     nitroLetGoWhileStopped_ = frontLiftLetGoWhileStopped_ = false;
     gameStartTime = timePaused = selfScore = opponentScore = 0;
     selfScoreMultiplier = opponentScoreMultiplier = maxScoreMultiplier = 1;
@@ -103,7 +105,13 @@ void GameController::awake() {
     _instance.set(this);
     SoundController::raceEvents = {&gamePaused, &gameResumed, &gameRestarted};
     soundController.reset(SoundController::instance());
-    RaceHooks::enterMenuStateInGame();
+    inRaceScene = true;
+}
+
+void GameController::onDestroy() {
+    // The handle of the instance going away already reads none; another live one keeps the race.
+    GameController* current = _instance.peek();
+    if (!current || current == this) inRaceScene = false;
 }
 
 void GameController::onEnable() {
@@ -360,7 +368,6 @@ void GameController::resetProperties() {
 
 void GameController::carReady() {
     const GameType type = ApplicationData::currentGameType;
-    if (RaceHooks::enableModeScreens) RaceHooks::enableModeScreens(type);
     if (type == GameType::Multiplayer) {
         if (CarController* opp = opponentController.get()) opp->setEnabled(true);
     } else if (type == GameType::Missions) {
@@ -370,7 +377,6 @@ void GameController::carReady() {
 
     if (CarController* car = carController.get()) car->setEnabled(true);
     if (auto* theme = themeObject_.get()) theme->SetActive(true);
-    if (RaceHooks::enableRaceScreens) RaceHooks::enableRaceScreens();
     if (SoundController* s = soundController.get()) s->setEnabled(true);
     if (RaceHooks::hideLoading) RaceHooks::hideLoading();
 
@@ -394,7 +400,7 @@ void GameController::carReady() {
 }
 
 void GameController::screenTimerEnded() {
-    if (ApplicationData::currentGameType == GameType::Multiplayer && RaceHooks::isConnected && !RaceHooks::isConnected())
+    if (ApplicationData::currentGameType == GameType::Multiplayer && !MultiplayerConnection::isConnected)
         displayConnectionLostAndEndGame();
     engine::Time::setTimeScale(1);
     if (DataController::instance()->shouldDisplayTutorialForControls() && RaceHooks::displayControlsTutorial)

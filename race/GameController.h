@@ -59,6 +59,9 @@ public:
     // The race clock: scaled engine time since the run's start.
     static float gameTime();
 
+    // From the race controller's creation until it goes with its scene: the bikes move only
+    // then, so the showroom and garage bikes of the menu stand.
+    static inline bool inRaceScene = false;
     static inline float gameStartTime = 0;
     static inline float timePaused = 0;
     static inline float selfScore = 0;
@@ -150,6 +153,7 @@ public:
     void start() override;
     void update() override;
     void onDisable() override;
+    void onDestroy() override;
 
     static void resetProperties();
     void carReady();

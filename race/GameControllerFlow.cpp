@@ -165,7 +165,6 @@ void GameController::nextButtonClicked() {
                races && races->currentRacingType == RacingType::NormalRacing) {
         ApplicationData::shouldForwardToRaces = true;
     }
-    if (RaceHooks::leaveRace) RaceHooks::leaveRace("next");
     loadMenu();
 }
 
@@ -187,7 +186,6 @@ void GameController::homeButtonClicked() {
                       {"bike_id", record ? record->model : std::string()},
                       {"quit_screen", std::string(atPress == GameStatus::PAUSED ? "pause" : "gameover")},
                       {"control_type", std::string(enumName(DataController::instance()->controlMode()))}});
-    if (RaceHooks::leaveRace) RaceHooks::leaveRace("home");
     loadMenu();
 }
 
@@ -198,13 +196,11 @@ void GameController::highScoresClicked() {
         taskAfterSignIn = TaskAfterSignIn::DISPLAYLEADERBOARDS;
         KestronaTools::PGS::SignIn();
     }
-    if (RaceHooks::leaveRace) RaceHooks::leaveRace("highScores");
 }
 
 void GameController::garageClicked() {
     startLeaving();
     ApplicationData::shouldForwardToGarage = true;
-    if (RaceHooks::leaveRace) RaceHooks::leaveRace("garage");
     engine::SceneManager::LoadScene("mainmenu");
 }
 
@@ -234,10 +230,9 @@ void GameController::continueNextMission() {
     engine::SceneManager::LoadScene("game");
 }
 
-void GameController::authenticationSucceeded(const std::string& userId) {
+void GameController::authenticationSucceeded(const std::string&) {
     if (taskAfterSignIn == TaskAfterSignIn::DISPLAYLEADERBOARDS) KestronaTools::PGS::ShowLeaderboards();
     taskAfterSignIn = TaskAfterSignIn::NONE;
-    if (RaceHooks::authenticationSucceeded) RaceHooks::authenticationSucceeded(userId);
 }
 
 void GameController::connectivityChanged(bool connected) {

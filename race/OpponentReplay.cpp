@@ -8,7 +8,6 @@
 #include "race/CarController.h"
 #include "race/GameController.h"
 #include "race/GameControllerOnline.h"
-#include "race/RaceHooks.h"
 
 using engine::Mathf;
 using engine::Quaternion;
@@ -24,7 +23,7 @@ engine::Transform& rootOf(CarController& car) {
 void OpponentReplay::update() {
     CarController* car = GetComponent<CarController>();
     if (!car || car->carType != CarType::OPPONENT || !car->enabled()) return;
-    if (!RaceHooks::menuStateInGame() || GameController::gameStatus() == GameStatus::PAUSED) return;
+    if (!GameController::inRaceScene || GameController::gameStatus() == GameStatus::PAUSED) return;
     // The bike's own step rolls a crashed opponent out; the samples wait until it blinks.
     if (car->carStatus == CarStatus::CRASHED) return;
     step(*car, GameControllerOnline::opponentRide(), GameController::gameTime(), engine::Time::deltaTime());

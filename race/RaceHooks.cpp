@@ -1,21 +1,7 @@
 #include "race/RaceHooks.h"
 
-
-void RaceHooks::enterMenuStateInGame() {
-    if (setMenuStateInGame) setMenuStateInGame();
-    else menuInGame = true;
-}
-
-bool RaceHooks::menuStateInGame() { return isMenuStateInGame ? isMenuStateInGame() : menuInGame; }
-
 void RaceHooks::reset() {
-    menuInGame = false;
-    setMenuStateInGame = nullptr;
-    isMenuStateInGame = nullptr;
     onlineMatch = nullptr;
-    isConnected = nullptr;
-    enableModeScreens = nullptr;
-    enableRaceScreens = nullptr;
     showMissionStats = nullptr;
     currentMissionId = nullptr;
     hideLoading = nullptr;
@@ -45,10 +31,8 @@ void RaceHooks::reset() {
     displayRacingRaceEnd = nullptr;
     displayOnlineRaceEnd = nullptr;
     resetModeScreen = nullptr;
-    leaveRace = nullptr;
     displayLoading = nullptr;
     currentMissionPlace = nullptr;
-    authenticationSucceeded = nullptr;
     showPopup = nullptr;
     showConfirmPopup = nullptr;
     displayHighSpeedTip = nullptr;
@@ -60,7 +44,6 @@ void RaceHooks::reset() {
     recordNitro = nullptr;
     recordMultiplier = nullptr;
     recordCrash = nullptr;
-    flingVehicle = nullptr;
     onlineStep = nullptr;
     shakeCamera = nullptr;
     applyWeatherShaders = nullptr;

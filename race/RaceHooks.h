@@ -6,7 +6,6 @@
 
 #include "core/Enums.h"
 #include "platform/Event.h"
-#include "platform/Math.h"
 
 namespace engine {
 class GameObject;
@@ -28,20 +27,10 @@ struct OnlineMatch {
 };
 
 struct RaceHooks {
-    // Menu shell's `menuState`; unset, the race itself keeps it (INGAME once a race controller woke).
-    static inline std::function<void()> setMenuStateInGame;
-    static inline std::function<bool()> isMenuStateInGame;
-    static inline bool menuInGame = false;
-    static void enterMenuStateInGame();
-    static bool menuStateInGame();
-
-    // Online client: the current match, or none; the connection state (unset: connected).
+    // Online client: the current match, or none.
     static inline std::function<OnlineMatch*()> onlineMatch;
-    static inline std::function<bool()> isConnected;
 
     // Race screens.
-    static inline std::function<void(GameType)> enableModeScreens;  // opponent screen, police panel, standings, mission bar
-    static inline std::function<void()> enableRaceScreens;  // HUD, camera, results, theme
     static inline std::function<void(bool)> showMissionStats;
     static inline std::function<std::optional<int32_t>()> currentMissionId;
     static inline std::function<void()> hideLoading;
@@ -74,9 +63,6 @@ struct RaceHooks {
     static inline std::function<void(bool skipRace)> displayRacingRaceEnd;
     static inline std::function<void()> displayOnlineRaceEnd;
     static inline std::function<void()> resetModeScreen;  // standings, online screen or mission bar
-    // After-race buttons that load another scene (home, next, garage, high scores) and sign-in.
-    static inline std::function<void(const std::string& button)> leaveRace;
-    static inline std::function<void(const std::string& userId)> authenticationSucceeded;
     // The shared popup, worded by term: one yellow "ok" button with the action (or none), or a
     // grey cancel button without action beside a yellow confirm button with the action.
     static inline std::function<void(const std::string& titleTerm, const std::string& messageTerm,
@@ -103,8 +89,6 @@ struct RaceHooks {
     static inline std::function<void(bool isOn)> recordNitro;
     static inline std::function<void(int32_t multiplier)> recordMultiplier;
     static inline std::function<void(CollisionType type, AIController* ai, bool crashed)> recordCrash;
-    // God mode flings a touched vehicle with this force once the engine has physics bodies.
-    static inline std::function<void(AIController* ai, engine::Vector3 force)> flingVehicle;
     static inline std::function<void()> onlineStep;
 
     // The HUD's countdown has begun; the race camera and input start their intro from it.

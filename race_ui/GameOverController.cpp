@@ -17,7 +17,6 @@
 #include "race_ui/Mission.h"
 #include "race_ui/MissionsManager.h"
 #include "race_ui/RacingUIController.h"
-#include "services/AdVedioCallBack.h"
 #include "services/Analytics.h"
 #include "services/KestronaTools.h"
 #include "services/OrvelSDK.h"
@@ -199,9 +198,8 @@ void GameOverController::onEnable() {
 void GameOverController::onDisable() {
     ApplicationData::pricesChanged.remove(this, &GameOverController::updateCustomModePrice);
     listening_ = false;
-    // The receiver outlives the scene: a handler left on it would call a screen that is gone.
-    if (AdVedioCallBack* receiver = AdVedioCallBack::GetinstanceCallBack())
-        receiver->AdTrue.remove(this, &GameOverController::OnRewardedAdFinished);
+    // The receiver outlives the scene: an answer after the screen is gone grants nothing.
+    videos_.dropAll();
 }
 
 void GameOverController::onDestroy() {
@@ -495,28 +493,15 @@ void GameOverController::checkLv() {
 }
 
 void GameOverController::watchRewardedVideo() {
-    AdVedioCallBack* receiver = AdVedioCallBack::GetinstanceCallBack();
-    if (!receiver) {
-        engine::Debug::LogError("GameOverController: no rewarded-video receiver; the coins are not doubled");
+    engine::Handle<GameOverController> self(this);
+    if (!videos_.askVideo(kMultiplyCoinVideo, [self](bool watched) {
+            if (GameOverController* screen = self.get()) screen->OnRewardedAdFinished(watched);
+        }))
         return;
-    }
-    receiver->setADid(kMultiplyCoinVideo);
-    // A second tap before the answer must not leave two handlers for one answer.
-    receiver->AdTrue.remove(this, &GameOverController::OnRewardedAdFinished);
-    receiver->AdTrue.add(this, &GameOverController::OnRewardedAdFinished);
-    OrvelSDK::newShowAd(kMultiplyCoinVideo, -1);
     OrvelSDK::commonLog("double_gold_video", "");
 }
 
 void GameOverController::OnRewardedAdFinished(bool isCompleted) {
-    AdVedioCallBack* receiver = AdVedioCallBack::GetinstanceCallBack();
-    const bool ours = receiver && receiver->ADid() == kMultiplyCoinVideo;
-    if (receiver) receiver->AdTrue.remove(this, &GameOverController::OnRewardedAdFinished);
-    // Another screen asked for a video since: its answer pays here nothing.
-    if (!ours) {
-        engine::Debug::LogWarning("GameOverController: a video answer for another offer was ignored");
-        return;
-    }
     if (isCompleted) rewardedCompleted();
     else rewardedClosed();
 }

@@ -10,6 +10,7 @@
 #include "platform/Routine.h"
 #include "platform/Scene.h"
 #include "platform/UI.h"
+#include "services/PendingRequests.h"
 
 class Mission;
 
@@ -173,6 +174,7 @@ private:
     static engine::Routine stamp(engine::GameObject* target);
 
     bool listening_ = false;
+    PendingRequests videos_{"GameOverController", "the results'"};
     static inline const GameOverController* hookOwner_ = nullptr;
     static inline engine::InstanceSlot<GameOverController> _instance;
 };

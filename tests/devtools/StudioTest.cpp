@@ -5,7 +5,10 @@
 
 #include "core/ApplicationData.h"
 #include "core/DataController.h"
+#include "devtools/CaptureScreen.h"
 #include "devtools/Studio.h"
+#include "devtools/Test.h"
+#include "devtools/Test1.h"
 #include "platform/Camera.h"
 #include "platform/Device.h"
 #include "platform/Files.h"
@@ -14,6 +17,7 @@
 #include "platform/Picture.h"
 #include "platform/Scene.h"
 #include "race/CarController.h"
+#include "race/RiderController.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -86,6 +90,36 @@ TEST_F(StudioTest, SpaceSavesTheViewAtTwiceTheScreenSizeAndAgainOverTheSameFile)
     release(KeyCode::Space);
     EXPECT_EQ(picture(file), engine::Picture::filled(32, 18, engine::Color::white()));
     EXPECT_EQ(engine::RenderTexture::targetTexture(*engine::Camera::main()), nullptr);
+}
+
+// The studio also holds the screenshot tool, idle until R, and the two rider tools, off until a
+// developer switches one on for the bike on show.
+TEST_F(StudioTest, TheStudioHoldsTheScreenshotToolAndTheRiderToolsForTheBikeOnShow) {
+    engine::Instantiate("Data/ApplicationController");
+    ASSERT_TRUE(engine::SceneManager::loadSceneNow("studio"));
+    step(3);
+    CaptureScreen* capture = engine::FindObjectOfType<CaptureScreen>();
+    ASSERT_NE(capture, nullptr);
+    const std::string shot = dataDir() + "/studio-0.png";
+    EXPECT_FALSE(fs::exists(shot));
+    release(CaptureScreen::kToggleKey);
+    step();
+    EXPECT_TRUE(fs::exists(shot));
+    EXPECT_FALSE(capture->startOnPlay) << "one shot a press";
+
+    CarController* bike = engine::FindObjectOfType<Studio>()->carGO->GetComponent<CarController>();
+    ::Test* pose = engine::FindObjectOfType<::Test>(true);
+    Test1* rig = engine::FindObjectOfType<Test1>(true);
+    ASSERT_NE(pose, nullptr);
+    ASSERT_NE(rig, nullptr);
+    EXPECT_FALSE(pose->gameObject()->activeSelf());
+    EXPECT_FALSE(rig->gameObject()->activeSelf());
+    EXPECT_EQ(bike->riderController.get(), nullptr) << "the bike is shown without a rider";
+    pose->gameObject()->SetActive(true);
+    step();
+    ASSERT_NE(pose->rider(), nullptr);
+    EXPECT_EQ(pose->currentCar(), bike);
+    EXPECT_EQ(bike->riderController.get(), pose->rider());
 }
 
 // Names from the scene become resource paths and file names: only their plain last part is used,

@@ -113,11 +113,10 @@ TEST_F(FlyBoxTest, AWatchedVideoPaysFiveTimesTheAmountOnce) {
     open();
     const int32_t before = coins();
     ASSERT_TRUE(ui().tap("TK/panel/video"));
-    ASSERT_TRUE(ui().tap("TK/panel/video"));
+    ASSERT_TRUE(ui().tap("TK/panel/video"));  // again before the answer: nothing more is asked
     EXPECT_EQ(AdVedioCallBack::GetinstanceCallBack()->ADid(), FlyBox::kVideoId);
-    EXPECT_EQ(kitCalls("newShowAd").size(), 2u);
-    EXPECT_EQ(kitCalls("newShowAd").front(), (std::vector<std::string>{"13", "-1"}));
-    EXPECT_EQ(kitCalls("commonLog").front(), (std::vector<std::string>{"newspaper_video", ""}));
+    EXPECT_EQ(kitCalls("newShowAd"), (std::vector<std::vector<std::string>>{{"13", "-1"}}));
+    EXPECT_EQ(kitCalls("commonLog"), (std::vector<std::vector<std::string>>{{"newspaper_video", ""}}));
     video("1");
     video("2_13");
     EXPECT_EQ(coins(), before + 5 * box->num);

@@ -7,7 +7,10 @@
 #include "menus/GangsController.h"
 #include "menus/MapFixture.h"
 #include "menus/PoliceController.h"
+#include "menus/ScrollSnap.h"
 #include "menus/UIDesaturate.h"
+#include "platform/Device.h"
+#include "platform/UI.h"
 
 namespace {
 
@@ -190,6 +193,44 @@ TEST_F(AreaPickerTest, AChosenMapOpensTheMapScreenThereAtItsRaceList) {
     EXPECT_TRUE(ui().shown("panels/raceInfo")) << "at the race list, without moving along the chain";
     EXPECT_EQ(rc().currentMap()->currentRaceId, 4);
     EXPECT_TRUE(GangsController::isGangSelected);
+    EXPECT_EQ(menuState(), MenuState::MODESELECT);
+}
+
+// On a screen narrower than the row of maps the row scrolls: it opens at the stored map, a slow
+// drag lands on the nearest map, and the map there still opens with a tap. Wider screens hold the
+// whole row, which then stays put.
+TEST_F(AreaPickerTest, OnANarrowScreenTheRowOpensAtTheStoredMapAndSnapsToAMap) {
+    engine::SystemInfo::current().screenWidth = 960;
+    engine::SystemInfo::current().screenHeight = 720;
+    dc().setSelectedLevel(LevelType::Desert2);
+    MenuScreens::gangs.display();
+    step(10);
+    engine::ScrollView* row = gangs().object("")->GetComponent<engine::ScrollView>();
+    ScrollSnap* snap = gangs().object("")->GetComponent<ScrollSnap>();
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(snap, nullptr);
+    EXPECT_EQ(snap->pageCount, 7);
+    EXPECT_EQ(snap->currentElement, 6) << "Desert2";
+    EXPECT_NEAR(row->normalizedPosition().x, 1, 1e-4) << "scrolled to its end";
+
+    ASSERT_TRUE(gangs().drag("", {150, 0}));
+    step(120);
+    EXPECT_EQ(snap->currentElement, 3) << "City is the nearest";
+    EXPECT_NEAR(row->normalizedPosition().x, 0.5f, 1e-3);
+    EXPECT_FALSE(snap->LerpH) << "the glide ended";
+    EXPECT_NEAR(row->normalizedPosition().y, 0, 1e-4) << "nothing moves up or down";
+
+    // Winter2 sits too near the end to be centred: the glide to it stops at the end.
+    ASSERT_TRUE(gangs().drag("", {-80, 0}));
+    step(120);
+    EXPECT_EQ(snap->currentElement, 4) << "Winter2";
+    EXPECT_NEAR(row->normalizedPosition().x, 1, 1e-3);
+    EXPECT_FALSE(snap->LerpH) << "the glide ended at the end of the row";
+    ASSERT_TRUE(gangs().drag("", {150, 0}));
+    step(120);
+
+    ASSERT_TRUE(gangs().tap("buttons/City"));
+    EXPECT_EQ(screen->currentMap, LevelType::City);
     EXPECT_EQ(menuState(), MenuState::MODESELECT);
 }
 

@@ -80,7 +80,7 @@ TEST_F(MapRewardsTest, AWatchedVideoGivesTheGodModeAndAnUnwatchedOneLeavesTheOff
     ASSERT_TRUE(ui().tap("godMode/video"));  // pressed twice before the answer
     EXPECT_EQ(AdVedioCallBack::GetinstanceCallBack()->ADid(), MapController::kGodModeVideo);
     EXPECT_EQ(AdVedioCallBack::GetinstanceCallBack()->AdTrue.size(), 1u);
-    EXPECT_EQ(kitLog(), (std::vector<std::string>{"count_down_video", "count_down_video"}));
+    EXPECT_EQ(kitLog(), (std::vector<std::string>{"count_down_video"})) << "one ask while the answer is out";
     video("0_9");
     EXPECT_EQ(godMod(), 0);
     EXPECT_TRUE(ui().shown("godMode")) << "the player may still ride without it";
@@ -114,7 +114,7 @@ TEST_F(MapRewardsTest, TheRewardBoxShowsThePrizeAndBonusAndPaysThemOnceForAVideo
     ASSERT_TRUE(ui().tap("rewardBox/video"));
     ASSERT_TRUE(ui().tap("rewardBox/video"));
     EXPECT_EQ(AdVedioCallBack::GetinstanceCallBack()->ADid(), MapController::kRewardBoxVideo);
-    EXPECT_EQ(kitLog(), (std::vector<std::string>{"pass_box_video", "pass_box_video"}));
+    EXPECT_EQ(kitLog(), (std::vector<std::string>{"pass_box_video"})) << "one ask while the answer is out";
     video("1");
     video("2_11");
     EXPECT_EQ(dc().coins(), coins + 700);

@@ -333,7 +333,7 @@ TEST_F(CarControllerTest, PausedOrOutsideTheRaceSceneTheBikeStands) {
     step(10);
     EXPECT_FLOAT_EQ(car->getPosition().z, 0);
     GameController::setGameStatus(GameStatus::INGAME);
-    RaceHooks::menuInGame = false;
+    GameController::inRaceScene = false;
     step(10);
     EXPECT_FLOAT_EQ(car->getPosition().z, 0);
     EXPECT_FLOAT_EQ(car->currentSpeed, 100);

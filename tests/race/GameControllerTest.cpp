@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "online/MultiplayerConnection.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
 #include "platform/Time.h"
@@ -437,9 +438,8 @@ TEST_F(OnlinePauseTest, ResumeWithoutAPauseLeavesTheClockAlone) {
 
 TEST_F(GameControllerTest, OnlineRaceStartedWithoutConnectionEndsFourSecondsLaterUnlessItReturns) {
     OnlineMatch match;
-    bool connected = false;
     RaceHooks::onlineMatch = [&] { return &match; };
-    RaceHooks::isConnected = [&] { return connected; };
+    MultiplayerConnection::isConnected = false;
     startRace(GameType::Multiplayer);
     engine::GameObject* label = gc()->connectionLostLabel.get();
     ASSERT_NE(label, nullptr);
@@ -447,7 +447,7 @@ TEST_F(GameControllerTest, OnlineRaceStartedWithoutConnectionEndsFourSecondsLate
     EXPECT_EQ(GameController::gameStatus(), GameStatus::INGAME);
     EXPECT_TRUE(label->activeSelf());
     step(120);
-    connected = true;
+    MultiplayerConnection::isConnected = true;
     gc()->connectivityChanged(true);
     EXPECT_FALSE(label->activeSelf());
     step(240);
@@ -459,6 +459,23 @@ TEST_F(GameControllerTest, OnlineRaceStartedWithoutConnectionEndsFourSecondsLate
     step(20);
     EXPECT_EQ(GameController::gameStatus(), GameStatus::GAMEOVER);
     EXPECT_FALSE(label->activeSelf());
+}
+
+// Leaving the race scene leaves the bikes of the next scene (the menu's showroom and garage)
+// standing, however fast they were set going.
+TEST_F(GameControllerTest, BikesMoveOnlyWhileTheRaceSceneStands) {
+    startRace(GameType::FreeRide);
+    EXPECT_TRUE(GameController::inRaceScene);
+    ASSERT_TRUE(engine::SceneManager::loadSceneNow("studio"));
+    EXPECT_FALSE(GameController::inRaceScene);
+    engine::GameObject* shown = engine::Instantiate("Cars/bike05");
+    CarController* bike = shown ? shown->GetComponent<CarController>() : nullptr;
+    ASSERT_NE(bike, nullptr);
+    bike->currentSpeed = 100;
+    const engine::Vector3 at = bike->transform().position();
+    step(30);
+    EXPECT_FLOAT_EQ(bike->transform().position().z, at.z);
+    EXPECT_FLOAT_EQ(bike->currentSpeed, 100);
 }
 
 TEST_F(GameControllerTest, OfflineSystemPauseOpensThePausePanelUnlessTheOfferIsOpen) {

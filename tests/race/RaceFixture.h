@@ -43,7 +43,7 @@ protected:
         if (!car) return nullptr;
         car->realignPosition(true);
         GameController::carController.reset(car);
-        RaceHooks::menuInGame = true;
+        GameController::inRaceScene = true;
         GameController::setGameStatus(GameStatus::INGAME);
         return car;
     }

@@ -126,7 +126,7 @@ TEST_F(GameOverControllerTest, AnAnswerToAnotherOffersVideoPaysNoDouble) {
               }),
               0);
     EXPECT_TRUE(receiver->AdTrue.empty());
-    EXPECT_TRUE(engine::Debug::contains("a video answer for another offer was ignored"));
+    EXPECT_TRUE(engine::Debug::contains("GameOverController: the answer is for video 1, not the results'"));
 }
 
 TEST_F(GameOverControllerTest, LeavingTheSceneTakesTheHandlerOffTheReceiver) {

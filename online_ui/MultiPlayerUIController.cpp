@@ -168,7 +168,6 @@ void MultiPlayerUIController::installHooks() {
     RaceHooks::standingsContinue = [] {
         if (MultiPlayerUIController* ui = instance()) ui->buttonContinueClicked();
     };
-    RaceHooks::isConnected = [] { return MC::isConnected; };
     GameOverController::onlineRaceWon = [] { return isWin; };
     GameOverController::onlineRoomBet = [] { return MC::SelectedRoomType ? MC::SelectedRoomType->Bet : 0; };
 }
@@ -180,7 +179,6 @@ void MultiPlayerUIController::removeHooks() {
     RaceHooks::resetModeScreen = nullptr;
     RaceHooks::isStandingsOpen = nullptr;
     RaceHooks::standingsContinue = nullptr;
-    RaceHooks::isConnected = nullptr;
     GameOverController::onlineRaceWon = nullptr;
     GameOverController::onlineRoomBet = nullptr;
 }

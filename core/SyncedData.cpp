@@ -127,6 +127,21 @@ void dropUnsafeExitAppAddresses(std::vector<ExitApp>& apps) {
     }
 }
 
+// A free app offer's store page may be https or a store link, its icon only https; anything else
+// is dropped here, so no tile opens or fetches it.
+void dropUnsafeFreeOfferAddresses(std::vector<FreeOfferData>& offers) {
+    auto check = [](std::string& address, bool storeLinkAllowed, size_t index, const char* field) {
+        if (address.empty() || engine::Application::acceptableURL(address, storeLinkAllowed)) return;
+        address.clear();
+        engine::Debug::LogWarning("Settings: freeOffers[" + std::to_string(index) + "]." + field + " dropped: " +
+                                  (storeLinkAllowed ? "not an https or store link" : "not an https address"));
+    };
+    for (size_t i = 0; i < offers.size(); ++i) {
+        check(offers[i].appLink, true, i, "appLink");
+        check(offers[i].appIcon, false, i, "appIcon");
+    }
+}
+
 bool isPrintableAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
@@ -144,6 +159,7 @@ std::optional<SyncedData> SyncedData::fromJson(const nlohmann::json& j, std::str
     fields(record, reader);
     if (!reader.ok) return std::nullopt;
     dropUnsafeExitAppAddresses(record.exitApps);
+    dropUnsafeFreeOfferAddresses(record.freeOffers);
     if (present) *present = std::move(carried);
     return record;
 }

@@ -8,6 +8,7 @@
 #include "core/Extensions.h"
 #include "core/RaceConfig.h"
 #include "core/RacingController.h"
+#include "economy/FreeCarPopupController.h"
 #include "menus/PopupController.h"
 #include "platform/Ads.h"
 #include "platform/Clock.h"
@@ -54,6 +55,9 @@ ApplicationController::MenuHooks ApplicationController::defaultMenuHooks() {
     hooks.addPopupButton = [](const std::string& label, std::function<void()> action, PopupButtonColor color) {
         PopupController::addButton(label, std::move(action),
                                    color == PopupButtonColor::YELLOW ? ::PopupButtonColor::YELLOW : ::PopupButtonColor::GRAY);
+    };
+    hooks.displayFreeCarPopup = [](const std::string& carModel, int32_t hours) {
+        FreeCarPopupController::display(carModel, hours);
     };
     return hooks;
 }

@@ -29,7 +29,8 @@ using testsupport::ScreenDriver;
 
 // A newcomer's first session, from a fresh data folder to the second career race: the intro, the
 // profile, the map, the first race of Village ridden to its finish line, its results, and back on
-// the map with the next race open. Everything happens as a player does it: taps on the screens'
+// the map with the next race open; then the garage sells the second bike for the coins won, and the
+// second race starts on it. Everything happens as a player does it: taps on the screens'
 // named widgets, a finger on the race's pedals, the phone tilted. Nothing is set behind the game's
 // back; the test only reads what the screens show.
 class FirstCareerRaceJourneyTest : public testsupport::EngineFixture {
@@ -54,6 +55,10 @@ protected:
         return stepUntil([name] { return scene() == name; }, static_cast<int>(seconds * 60));
     }
     void seconds(float s) { step(static_cast<int>(s * 60 + 0.5f)); }
+    void backKey() {
+        engine::Input::tapKey(engine::KeyCode::Escape);
+        step(2);
+    }
 
     // The phone tilted for one frame, as the controls tutorial asks.
     void tilt(float x) {
@@ -127,9 +132,8 @@ TEST_F(FirstCareerRaceJourneyTest, FromAFreshInstallToTheSecondCareerRace) {
     EXPECT_EQ(data().playerName(), "Rider 4242");
     const int32_t coinsAtStart = data().coins();
 
-    // 3. The bike. The garage is not in the menu scene yet, so the free bike is taken for the
-    // player, as the garage's choice of it would store it.
-    data().setLastSelectedCarModel("bike01");
+    // 3. The bike: the garage puts the free first bike on show and makes it the player's.
+    EXPECT_EQ(data().lastSelectedCarModel(), "bike01");
 
     // 4. The main menu's races button: the showroom bike rides off and the map screen opens on Village.
     ScreenDriver modeButtons = ScreenDriver::find("Menu/MainMenu/ModeButtons/buttons");
@@ -199,6 +203,37 @@ TEST_F(FirstCareerRaceJourneyTest, FromAFreshInstallToTheSecondCareerRace) {
     EXPECT_EQ(map.text("panels/raceInfo/prize"), "500©");
     EXPECT_TRUE(map.shown("panels/raceInfo/start"));
     EXPECT_FALSE(map.shown("panels/raceInfo/locked"));
+
+    // 10. The coins of the start and the prize buy the second bike: back through the area picker to
+    // the main screen, into the garage, one arrow on, buy. The bought bike is the player's at once.
+    backKey();
+    EXPECT_EQ(MenuController::menuState, MenuState::GANGS_MENU);
+    backKey();
+    ASSERT_EQ(MenuController::menuState, MenuState::PLAYNOWSCREEN);
+    ASSERT_TRUE(ScreenDriver::find("Menu/MainMenu/ModeButtons").tap("garage"));
+    step();
+    ScreenDriver garage = ScreenDriver::find("Garage/ui/container");
+    ASSERT_TRUE(stepUntil([&] { return garage.shown("next"); }, 60));
+    ASSERT_TRUE(garage.tap("next"));
+    ASSERT_TRUE(garage.shown("purchase/buy"));
+    const int32_t coinsBeforeTheBike = data().coins();
+    ASSERT_GE(coinsBeforeTheBike, 25000);
+    ASSERT_TRUE(garage.tap("purchase/buy"));
+    EXPECT_EQ(data().coins(), coinsBeforeTheBike - 25000);
+    EXPECT_EQ(data().lastSelectedCarModel(), "bike02");
+
+    // 11. Out of the garage, to the map, and the second race of Village starts on the new bike.
+    backKey();
+    ASSERT_EQ(MenuController::menuState, MenuState::PLAYNOWSCREEN);
+    ASSERT_TRUE(ScreenDriver::find("Menu/MainMenu/ModeButtons/buttons").tap("BtnRaces"));
+    map = ScreenDriver::find("Map/container");
+    ASSERT_TRUE(stepUntil([&] { return map.shown(""); }, 60));
+    ASSERT_TRUE(map.toggle("scroll/picture/Village/1", true));
+    EXPECT_EQ(map.text("panels/raceInfo/mode"), "2. Race");
+    ASSERT_TRUE(map.tap("panels/raceInfo/start"));
+    ASSERT_TRUE(reach("game", 3));
+    ASSERT_TRUE(stepUntil([] { return GameController::carController.get() != nullptr; }, 60));
+    EXPECT_EQ(GameController::carController->model, "bike02");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "economy/FreeCarPopupController.h"
 #include "menus/PopupController.h"
 #include "shell/ApplicationController.h"
 #include "support/ScreenDriver.h"
@@ -277,6 +278,16 @@ TEST_F(ApplicationControllerHandlersTest, WithoutRecordersTheNoticesShowInTheSha
     EXPECT_TRUE(PopupController::isOpen());
     testsupport::ScreenDriver popup(PopupController::instance()->gameObject());
     EXPECT_NE(popup.text("container/title").find("congratulations"), std::string::npos);
+
+    // A lent bike is announced by the free-bike pop-up.
+    FreeCarPopupController* freeBike =
+        engine::Instantiate("UI/Garage/FreeCarPopup")->GetComponent<FreeCarPopupController>();
+    ASSERT_NE(freeBike, nullptr);
+    engine::SendMessage("KestronaManager", "pushNotificationReceived", R"({"freeCar": "beta", "freeDuration": 7200})");
+    step();
+    testsupport::ScreenDriver freeBikeView(freeBike->gameObject());
+    EXPECT_TRUE(freeBikeView.shown("container"));
+    EXPECT_NE(freeBikeView.text("container/panel/message").find("2"), std::string::npos);
 }
 
 TEST_F(ApplicationControllerHandlersTest, AMalformedPushPayloadGrantsNothingAtAll) {

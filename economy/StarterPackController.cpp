@@ -93,7 +93,8 @@ void StarterPackController::readFields(engine::FieldReader& r) {
 
 void StarterPackController::awake() {
     _instance.set(this);
-    if (engine::Button* b = closeButton.get()) closeClick_ = b->onClick.add(this, &StarterPackController::buttonCloseClicked);
+    if (engine::Button* b = closeButton.get())
+        closeClick_ = b->onClick.add(this, &StarterPackController::buttonCloseClicked);
     if (engine::Button* b = buyButton.get()) buyClick_ = b->onClick.add(this, &StarterPackController::buttonBuyClicked);
     hooksOwner_ = this;
     MenuScreens::starterPack.display = [] { StarterPackController::display(); };
@@ -206,7 +207,8 @@ void StarterPackController::rwardGift(bool isTrue) {
     if (!isTrue) return;
     const StarterPackData* pack = offer();
     if (!pack) {
-        engine::Debug::LogError("StarterPackController: the starter pack was paid but the offer is gone; nothing is granted");
+        engine::Debug::LogError(
+            "StarterPackController: the starter pack was paid but the offer is gone; nothing is granted");
         return;
     }
     const std::string receipt = StorePurchases::currentReceipt();

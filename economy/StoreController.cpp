@@ -251,6 +251,9 @@ void StoreController::fillHooks() {
     EconomyScreens::buyPremiumCase = [self] {
         if (StoreController* s = self.get()) s->buyPremiumCase();
     };
+    ExtraLifeUIController::displayTicketStore = [self] {
+        if (StoreController* s = self.get()) s->display(static_cast<int32_t>(StoreTypes::Ticket));
+    };
 }
 
 void StoreController::clearHooks() {
@@ -264,6 +267,7 @@ void StoreController::clearHooks() {
     MenuScreens::displayFacebookPage = nullptr;
     EconomyScreens::storeTabCoinsClicked = nullptr;
     EconomyScreens::buyPremiumCase = nullptr;
+    ExtraLifeUIController::displayTicketStore = nullptr;
 }
 
 // ---- Opening, closing and tabs
@@ -332,7 +336,8 @@ void StoreController::updateTicketPackLabels() {
 
 void StoreController::showTab(const engine::Handle<engine::GameObject>& page) {
     playMenuSound(AudioType::UI_CLICK);
-    for (const auto* tab : {&coinsTabGO, &ticketsTabGO, &freeTabGO, &vipTabGO}) setShown(*tab, tab->get() == page.get());
+    for (const auto* tab : {&coinsTabGO, &ticketsTabGO, &freeTabGO, &vipTabGO})
+        setShown(*tab, tab->get() == page.get());
     currentTab_ = page;
     clearToggleColors();
 }
@@ -443,10 +448,12 @@ void StoreController::buyPack(engine::GameObject* buttonGO, bool tickets) {
             if (row.container.get() == buttonGO) sku = &row.sku;
     }
     StoreData* store = catalogue();
-    const bool known = sku && store &&
-                       (tickets ? store->getTicketPackWithID(*sku) != nullptr : store->getCoinPackWithID(*sku) != nullptr);
+    const bool known =
+        sku && store &&
+        (tickets ? store->getTicketPackWithID(*sku) != nullptr : store->getCoinPackWithID(*sku) != nullptr);
     if (!known) {
-        engine::Debug::LogWarning("StoreController: '" + buttonGO->name + "' has no pack in the catalogue; nothing is sold");
+        engine::Debug::LogWarning("StoreController: '" + buttonGO->name +
+                                  "' has no pack in the catalogue; nothing is sold");
         return;
     }
     PackOrder order{product, *sku, tickets, vipGainFor(data().playerVipLevel())};
@@ -471,7 +478,8 @@ void StoreController::rwardCion(const PackOrder& order, bool isTrue) {
     const int32_t coins = withGain(pack->coins, order.gainPercent);
     data().addCoins(coins, CoinTransactionType::PURCHASE);
     if (pack->vipPoint > 0) data().addVipPoint(pack->vipPoint);
-    StorePurchases::record({order.productId, {}, coins, 0, std::max(pack->vipPoint, 0), StorePurchases::currentReceipt()});
+    StorePurchases::record(
+        {order.productId, {}, coins, 0, std::max(pack->vipPoint, 0), StorePurchases::currentReceipt()});
     playMenuSound(AudioType::UI_PURCHASE);
     hide(false);
 }
@@ -490,7 +498,8 @@ void StoreController::awradTicket(const PackOrder& order, bool isTrue) {
     DataController& d = data();
     d.setTickets(clampedSum(d.tickets(), tickets));
     if (pack->vipPoint > 0) d.addVipPoint(pack->vipPoint);
-    StorePurchases::record({order.productId, {}, 0, tickets, std::max(pack->vipPoint, 0), StorePurchases::currentReceipt()});
+    StorePurchases::record(
+        {order.productId, {}, 0, tickets, std::max(pack->vipPoint, 0), StorePurchases::currentReceipt()});
     ticketPurchased();
     hide(true);
 }

@@ -14,6 +14,7 @@
 #include "platform/Object.h"
 #include "platform/Routine.h"
 #include "platform/Scene.h"
+#include "race_ui/ExtraLifeUIController.h"
 #include "services/PendingRequests.h"
 
 namespace engine {
@@ -66,8 +67,9 @@ public:
     static inline engine::Event<> premiumCasePurchased;
     // Raised after every rebuild of the offer list.
     static inline engine::Event<> offersChanged;
-    // Declared for the race screens; the store raises them for a bought ticket pack.
-    static inline engine::Event<> ticketPurchased;
+    // Raised for a bought ticket pack; in the race scene the continue offer waits for it. The
+    // custom race's purchase event is declared for its screen; nothing the store sells raises it.
+    static inline engine::Event<>& ticketPurchased = ExtraLifeUIController::storeTicketPurchased;
     static inline engine::Event<> customModePurchased;
 
     // Seams for the maker's kit, which answers false and does nothing in this edition.

@@ -219,7 +219,8 @@ void StoreController::OnApplicationPause(bool pauseStatus) {
             if (const FreeOffer* t = tile.get()) listed.push_back(t->offerData);
         for (const FreeOfferData& offer : listed) {
             const FreeOfferType type = offer.offerType;
-            if (type != FreeOfferType::FBLIKE && type != FreeOfferType::RATE && type != FreeOfferType::TWITTER) continue;
+            if (type != FreeOfferType::FBLIKE && type != FreeOfferType::RATE && type != FreeOfferType::TWITTER)
+                continue;
             if (!FreeOfferState::started(offer) || FreeOfferState::completed(offer)) continue;
             payOffer(offer, "thankyou");
         }

@@ -100,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LookCase{FreeOfferType::SIGNIN, "Sign in", "Sign in"},
                       LookCase{FreeOfferType::RATE, "Rate us", "Rate the game on the store."},
                       LookCase{FreeOfferType::TWITTER, "FOLLOW", "Follow us for news and coins."},
-                      LookCase{FreeOfferType::APP, "DOWNLOAD", "Download Orbit Drift and play it once to earn coins."}));
+                      LookCase{FreeOfferType::APP, "DOWNLOAD", "Download Orbit Drift and play it once to earn coins."}),
+    [](const auto& info) { return enumName(info.param.type); });
 
 TEST_F(FreeOffersTest, ASocialOfferPaysOnceAfterMoreThanFiveSecondsAway) {
     place();
@@ -250,7 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PackageCase{"Spaces", "com.vantoria orbit", false},
                       PackageCase{"Intent", "intent://com.vantoria.orbit", false},
                       PackageCase{"Shell", "com.vantoria.orbit;rm", false},
-                      PackageCase{"LeadingDigit", "com.1orbit", false}, PackageCase{"EmptySegment", "com..orbit", false},
+                      PackageCase{"LeadingDigit", "com.1orbit", false},
+                      PackageCase{"EmptySegment", "com..orbit", false},
                       PackageCase{"Empty", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -36,7 +36,11 @@ TEST_P(StoreTabsTest, DisplayOpensOnTheTabOfItsType) {
 
 INSTANTIATE_TEST_SUITE_P(Types, StoreTabsTest,
                          ::testing::Values(TabCase{0, "coinsTab"}, TabCase{1, "ticketsTab"}, TabCase{2, "freeTab"},
-                                           TabCase{3, "vipTab"}, TabCase{7, "freeTab"}, TabCase{-1, "freeTab"}));
+                                           TabCase{3, "vipTab"}, TabCase{7, "freeTab"}, TabCase{-1, "freeTab"}),
+                         [](const auto& info) {
+                             const int32_t t = info.param.type;
+                             return std::string(t < 0 ? "Minus" : "Type") + std::to_string(t < 0 ? -t : t);
+                         });
 
 TEST_F(StoreControllerTest, TheTabTogglesSwitchPagesAndColourTheirLabel) {
     open(StoreTypes::Coin);
@@ -211,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(GainCase{0, 0, "Become VIP and get more from every pack.", 5000, 30},
                       GainCase{10, 1, "VIP bonus: 5% more coins with every pack.", 5250, 31},
                       GainCase{50, 2, "VIP bonus: 10% more coins with every pack.", 5500, 33},
-                      GainCase{600, 5, "VIP bonus: 40% more coins with every pack.", 7000, 42}));
+                      GainCase{600, 5, "VIP bonus: 40% more coins with every pack.", 7000, 42}),
+    [](const auto& info) { return "Level" + std::to_string(info.param.level); });
 
 TEST_F(StoreControllerTest, TheTicketTabHasItsOwnGainTextAndTheCommentFollowsANewLevel) {
     open(StoreTypes::Ticket);

@@ -76,7 +76,8 @@ TEST_F(StoreSceneTest, TheTopBarsCoinButtonLeadsToTheStoreWhereAPackIsBought) {
     EXPECT_EQ(dc().coins(), coins + 5000);
     EXPECT_FALSE(StoreController::isOpen());
     step(90);  // the top bar counts up to the new balance
-    EXPECT_EQ(ScreenDriver::find("Menu/TopBar/container").text("coins/value"), engine::Culture::groupedInt(coins + 5000));
+    EXPECT_EQ(ScreenDriver::find("Menu/TopBar/container").text("coins/value"),
+              engine::Culture::groupedInt(coins + 5000));
 
     // Again, and this time the back key closes the store before the kit answers: the answer
     // still pays the pack that was tapped.

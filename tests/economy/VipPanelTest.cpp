@@ -50,7 +50,8 @@ TEST_P(VipPanelTest, ThePanelShowsPointsThresholdsBarAndTheCurrentLevel) {
 
 INSTANTIATE_TEST_SUITE_P(Points, VipPanelTest,
                          ::testing::Values(VipCase{0, 0, 0.0f}, VipCase{10, 1, 0.2f}, VipCase{75, 2, 0.5f},
-                                           VipCase{600, 5, 1.0f}));
+                                           VipCase{600, 5, 1.0f}),
+                         [](const auto& info) { return "Points" + std::to_string(info.param.points); });
 
 TEST_F(StoreFixture, PointsGainedWhileTheStoreIsOpenShowOnlyAtTheNextRefresh) {
     place();

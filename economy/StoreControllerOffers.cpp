@@ -9,11 +9,14 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/Time.h"
+#include "platform/UI.h"
 #include "services/KestronaTools.h"
 
 using namespace garage;
 
 namespace {
+constexpr float kOfferSpacing = 20;
+
 DataController& data() { return *DataController::instance(); }
 
 std::string term(const std::string& key) { return engine::Localization::translate(key); }
@@ -94,11 +97,21 @@ void StoreController::updateOffers() {
         }
     }
     setShown(noOffersLeftGO, offers_.empty());
-    if (engine::GameObject* list = freeOffersContainer.get())
-        for (const auto& tile : offers_)
-            if (FreeOffer* t = tile.get())
-                if (engine::GameObject* root = t->container.get() ? t->container.get() : t->gameObject())
-                    root->setParent(list, false);
+    if (engine::GameObject* list = freeOffersContainer.get()) {
+        // One tile under the other from the top of the list, as the tiles are tall.
+        const auto* listRect = list->GetComponent<engine::RectTransform>();
+        float y = listRect ? listRect->sizeDelta.y / 2 : 0;
+        for (const auto& tile : offers_) {
+            FreeOffer* t = tile.get();
+            engine::GameObject* root = t ? (t->container.get() ? t->container.get() : t->gameObject()) : nullptr;
+            if (!root) continue;
+            root->setParent(list, false);
+            if (auto* rt = root->GetComponent<engine::RectTransform>()) {
+                rt->anchoredPosition = {0, y - rt->sizeDelta.y / 2};
+                y -= rt->sizeDelta.y + kOfferSpacing;
+            }
+        }
+    }
     offersChanged();
     MenuScreens::storeOffersChanged();
 }

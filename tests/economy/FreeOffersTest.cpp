@@ -274,6 +274,11 @@ TEST_F(FreeOffersTest, TheMenuFindsOffersByKindAndTheListIsBuiltOnDemand) {
     EXPECT_EQ(like->coins, 2000);
     EXPECT_EQ(MenuScreens::storeOffer(FreeOfferType::SIGNIN), nullptr);
     EXPECT_EQ(rebuilt, 1);
+    ASSERT_EQ(tiles(), (std::vector<std::string>{"RATE", "FBLIKE"}));
+    const auto y = [this](size_t i) {
+        return tile(i)->gameObject()->GetComponent<engine::RectTransform>()->anchoredPosition.y;
+    };
+    EXPECT_GT(y(0), y(1)) << "the tiles are listed from the top down";
     SyncedData::offersChanged();
     EXPECT_EQ(rebuilt, 2);
 }

@@ -140,6 +140,7 @@ void StoreController::readFields(engine::FieldReader& r) {
     r.read("coinPacks", coinPacks);
     r.read("ticketPacks", ticketPacks);
     r.read("premiumCaseButton", premiumCaseButton);
+    r.read("premiumCasePriceLabel", premiumCasePriceLabel);
     r.read("vipPoint", vipPoint);
     static const char* const kPointKeys[] = {"vipLevel1Point", "vipLevel2Point", "vipLevel3Point", "vipLevel4Point",
                                              "vipLevel5Point"};
@@ -299,6 +300,7 @@ void StoreController::updateAllPrices() {
     updateTicketPackLabels();
     updateOffers();
     UpdateVipPanel();
+    setPrice(premiumCasePriceLabel, data().getPriceOf(kPremiumCaseProduct).value_or(""));
     // The gain shown follows the VIP level, which a purchase may have raised since the tab opened.
     if (currentTab_ && currentTab_->get() == coinsTabGO.get() && shown(coinsTabGO)) fillVipComment(false);
     if (currentTab_ && currentTab_->get() == ticketsTabGO.get() && shown(ticketsTabGO)) fillVipComment(true);

@@ -96,6 +96,7 @@ public:
     std::vector<CoinPackView> coinPacks;
     std::vector<TicketPackView> ticketPacks;
     engine::Handle<engine::Button> premiumCaseButton;
+    engine::Handle<engine::Text> premiumCasePriceLabel;  // the scene's text until the store's is known
 
     // VIP panel.
     engine::Handle<engine::Text> vipPoint;

@@ -106,6 +106,11 @@ TEST_F(StoreControllerTest, RowsShowTheCatalogueAndTheStorePriceOnceKnown) {
     EXPECT_EQ(text("coinsTab/coin_2/price"), "4,79 €");
     EXPECT_EQ(text("ticketsTab/ticket_2/price"), "4,59 €");
     EXPECT_EQ(text("coinsTab/coin_1/price"), "$0.99");
+
+    EXPECT_EQ(text("vipTab/premiumCase/price"), "$1.99");
+    dc().setPriceOf("sc011", "1,89 €");
+    ApplicationData::pricesChanged();
+    EXPECT_EQ(text("vipTab/premiumCase/price"), "1,89 €");
 }
 
 TEST_F(StoreControllerTest, BuyingACoinPackGrantsItOnceThenCloses) {

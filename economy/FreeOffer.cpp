@@ -4,6 +4,7 @@
 #include "core/Utilities.h"
 #include "economy/GarageParts.h"
 #include "economy/StoreController.h"
+#include "menus/ShownText.h"
 #include "platform/Culture.h"
 #include "platform/Engine.h"
 #include "platform/Localization.h"
@@ -177,7 +178,7 @@ void FreeOffer::Prepare() {
         case FreeOfferType::RATE: look = {rateColor, term("rateus"), black, term("rateusonstore"), &rateIcon}; break;
         case FreeOfferType::APP:
             look = {appColor, upperText(term(FreeOfferState::started(o) ? "check" : "download")), black,
-                    replaceAll(term("downloadgame"), "%1", o.appName), nullptr};
+                    replaceAll(term("downloadgame"), "%1", plainName(o.appName)), nullptr};
             break;
         case FreeOfferType::MAIL:
             look = {mailColor, upperText(term("invite")), black, term("invitebyemail"), &mailIcon};

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "economy/StoreFixture.h"
+#include "menus/ShownText.h"
 #include "platform/Files.h"
 
 namespace {
@@ -194,6 +195,17 @@ TEST_F(FreeOffersTest, AnAppOfferPaysWhenItsAppIsInstalledAndLaunchesIt) {
     for (const auto& call : KestronaTools::KitCallLog::calls())
         logged = logged || call.method == "logTransaction";
     EXPECT_TRUE(logged);
+}
+
+TEST_F(FreeOffersTest, TheServersAppNameIsShownWithoutMarkUpAndCapped) {
+    place();
+    FreeOfferData o = offerOf(FreeOfferType::APP, 1500, "com.vantoria.orbit");
+    o.appName = "<color=#FF0000>Orbit</color> Drift Deluxe Edition Extra";
+    offers({o});
+    ASSERT_EQ(tiles().size(), 1u);
+    EXPECT_EQ(tile(0)->description->text, "Download " + plainName(o.appName) + " and play it once to earn coins.");
+    EXPECT_EQ(tile(0)->description->text.find('<'), std::string::npos);
+    EXPECT_LE(plainName(o.appName).size(), kMaxShownNameCharacters);
 }
 
 TEST_F(FreeOffersTest, AnAppAlreadyInstalledBeforeTheOfferIsNotListed) {

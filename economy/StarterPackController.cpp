@@ -12,6 +12,7 @@
 #include "menus/MenuController.h"
 #include "menus/MenuScreens.h"
 #include "menus/MenuSound.h"
+#include "menus/ShownText.h"
 #include "platform/Animation.h"
 #include "platform/Clock.h"
 #include "platform/Culture.h"
@@ -158,7 +159,8 @@ void StarterPackController::updateValues() {
     const StarterPackData* pack = offer();
     if (!pack) return;
     if (engine::RawImage* image = carImage.get()) {
-        MultiPlayerRenderCamera* maker = MultiPlayerRenderCamera::instance();
+        // The model comes from the server and names a resource path: only a catalogue bike is loaded.
+        MultiPlayerRenderCamera* maker = inCatalogue(pack->carModel) ? MultiPlayerRenderCamera::instance() : nullptr;
         std::shared_ptr<engine::RenderTexture> snapshot = maker ? maker->getCarTexture(pack->carModel) : nullptr;
         image->texture.path = snapshot ? snapshot->name : std::string();
         image->picture = snapshot ? std::make_shared<engine::Picture>(snapshot->readPixels()) : nullptr;
@@ -167,9 +169,10 @@ void StarterPackController::updateValues() {
     setText(ticketLabel, replaceAll(term("bonus_ticket"), "{0}", std::to_string(pack->tickets)));
     setText(ribbonLabel, replaceAll(term("discount"), "{0}", "60"));
     // The store's own price once it reported one, else the offer's; without either the scene's.
-    const std::string price = data().getPriceOf(kProduct).value_or(pack->price);
+    // Texts from outside: shown without mark-up and capped, as the server's names are.
+    const std::string price = plainName(data().getPriceOf(kProduct).value_or(pack->price));
     if (!price.empty()) setText(priceLabel, price);
-    if (!pack->oldPrice.empty()) setText(oldPriceLabel, pack->oldPrice);
+    if (!pack->oldPrice.empty()) setText(oldPriceLabel, plainName(pack->oldPrice));
     updateTimer(true);
 }
 

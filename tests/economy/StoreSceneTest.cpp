@@ -130,6 +130,7 @@ TEST_F(StarterPackSceneTest, TheWindowCountsDownOnThePopupAndTheIconAndThenClose
     EXPECT_EQ(starterPack().text("tickets"), "10 tickets");
     EXPECT_EQ(starterPack().text("ribbon/label"), "60% off");
     EXPECT_EQ(starterPack().text("buy/price"), "$2.99");
+    EXPECT_NE(starterPack().object("bike")->GetComponent<engine::RawImage>()->picture, nullptr);
 
     engine::Clock::fix(kFirstLaunch + 86399);
     step(61);
@@ -177,6 +178,26 @@ TEST_F(StarterPackSceneTest, BuyingThePackGrantsItOnceAndEndsTheOfferForGood) {
     EXPECT_FALSE(StarterPackController::isOpen());
     StarterPackController::instance()->buttonBuyClicked();
     EXPECT_TRUE(charged().empty());
+}
+
+// The offer comes from the server: a bike outside the catalogue loads nothing and is not granted
+// (the coins and tickets of a paid pack still are), and its texts show no mark-up.
+TEST_F(StarterPackSceneTest, ABikeOutsideTheCatalogueIsNeitherLoadedNorGranted) {
+    synced().starterPack.carModel = "../Data/ApplicationController";
+    synced().starterPack.oldPrice = "<size=200>$9.99</size>";
+    engine::Clock::fix(kFirstLaunch + 10);
+    loadMenu();
+    openPopup();
+    EXPECT_EQ(starterPack().text("oldPrice").find('<'), std::string::npos);
+    const engine::RawImage* picture =
+        starterPack().object("bike")->GetComponent<engine::RawImage>();
+    EXPECT_EQ(picture->picture, nullptr);
+    const int32_t coins = dc().coins();
+    ASSERT_TRUE(starterPack().tap("buy"));
+    pay("1");
+    EXPECT_EQ(dc().coins(), coins + 60000);
+    EXPECT_EQ(dc().lastSelectedCarModel(), "bike01");
+    EXPECT_TRUE(engine::Debug::contains("is not in the catalogue; it is not granted"));
 }
 
 TEST_F(StarterPackSceneTest, WithoutAnOfferNothingShowsAndNothingIsSold) {

@@ -127,18 +127,48 @@ void dropUnsafeExitAppAddresses(std::vector<ExitApp>& apps) {
     }
 }
 
-// A free app offer's store page may be https or a store link, its icon only https; anything else
-// is dropped here, so no tile opens or fetches it.
-void dropUnsafeFreeOfferAddresses(std::vector<FreeOfferData>& offers) {
-    auto check = [](std::string& address, bool storeLinkAllowed, size_t index, const char* field) {
+// A promotion's link may be https or a store link, its picture only https; a free offer's link
+// and icon the same, and the app it names is launched only by a plain package name.
+bool plainPackageName(const std::string& name) {
+    constexpr size_t kMaxPackageName = 255;
+    if (name.empty() || name.size() > kMaxPackageName) return false;
+    bool segmentStart = true;
+    int segments = 1;
+    for (char c : name) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool digit = c >= '0' && c <= '9';
+        if (c == '.') {
+            if (segmentStart) return false;
+            segmentStart = true;
+            ++segments;
+            continue;
+        }
+        if (segmentStart ? !letter : !(letter || digit || c == '_')) return false;
+        segmentStart = false;
+    }
+    return !segmentStart && segments >= 2;
+}
+
+void dropUnsafeOfferAddresses(std::vector<Promotion>& promotions, std::vector<FreeOfferData>& offers) {
+    auto check = [](std::string& address, bool storeLinkAllowed, const std::string& where) {
         if (address.empty() || engine::Application::acceptableURL(address, storeLinkAllowed)) return;
         address.clear();
-        engine::Debug::LogWarning("Settings: freeOffers[" + std::to_string(index) + "]." + field + " dropped: " +
+        engine::Debug::LogWarning("Settings: " + where + " dropped: " +
                                   (storeLinkAllowed ? "not an https or store link" : "not an https address"));
     };
+    for (size_t i = 0; i < promotions.size(); ++i) {
+        const std::string at = "promotions[" + std::to_string(i) + "].";
+        check(promotions[i].marketURL, true, at + "marketURL");
+        check(promotions[i].imageURL, false, at + "imageURL");
+    }
     for (size_t i = 0; i < offers.size(); ++i) {
-        check(offers[i].appLink, true, i, "appLink");
-        check(offers[i].appIcon, false, i, "appIcon");
+        const std::string at = "freeOffers[" + std::to_string(i) + "].";
+        check(offers[i].appLink, true, at + "appLink");
+        check(offers[i].appIcon, false, at + "appIcon");
+        if (!offers[i].appPackage.empty() && !plainPackageName(offers[i].appPackage)) {
+            offers[i].appPackage.clear();
+            engine::Debug::LogWarning("Settings: " + at + "appPackage dropped: not a plain package name");
+        }
     }
 }
 
@@ -159,7 +189,7 @@ std::optional<SyncedData> SyncedData::fromJson(const nlohmann::json& j, std::str
     fields(record, reader);
     if (!reader.ok) return std::nullopt;
     dropUnsafeExitAppAddresses(record.exitApps);
-    dropUnsafeFreeOfferAddresses(record.freeOffers);
+    dropUnsafeOfferAddresses(record.promotions, record.freeOffers);
     if (present) *present = std::move(carried);
     return record;
 }

@@ -10,6 +10,7 @@
 #include "economy/EconomyScreens.h"
 #include "economy/FreeOffer.h"
 #include "economy/GarageParts.h"
+#include "economy/MiniGameController.h"
 #include "economy/StorePurchases.h"
 #include "menus/MenuSound.h"
 #include "platform/Culture.h"
@@ -249,7 +250,7 @@ void StoreController::fillHooks() {
     EconomyScreens::storeTabCoinsClicked = [self](bool isOn) {
         if (StoreController* s = self.get()) s->tabCoinsClicked(isOn);
     };
-    EconomyScreens::buyPremiumCase = [self] {
+    MenuScreens::buyPremiumCase = [self] {
         if (StoreController* s = self.get()) s->buyPremiumCase();
     };
     ExtraLifeUIController::displayTicketStore = [self] {
@@ -267,16 +268,17 @@ void StoreController::clearHooks() {
     MenuScreens::storeOfferClicked = nullptr;
     MenuScreens::displayFacebookPage = nullptr;
     EconomyScreens::storeTabCoinsClicked = nullptr;
-    EconomyScreens::buyPremiumCase = nullptr;
+    MenuScreens::buyPremiumCase = nullptr;
     ExtraLifeUIController::displayTicketStore = nullptr;
 }
 
 // ---- Opening, closing and tabs
 
 void StoreController::display(int32_t type) {
-    if (EconomyScreens::isCaseWheelSpinning && EconomyScreens::isCaseWheelSpinning()) {
-        if (EconomyScreens::isCaseWheelBusy && EconomyScreens::isCaseWheelBusy()) return;
-        if (EconomyScreens::caseWheelBackClicked) EconomyScreens::caseWheelBackClicked();
+    if (MiniGameController::isSpining) {
+        MiniGameController* wheel = MiniGameController::instance();
+        if (wheel && wheel->isBusy) return;
+        if (wheel) wheel->buttonBackClicked();
     }
     setShown(container, true);
     updateAllPrices();

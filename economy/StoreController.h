@@ -64,7 +64,7 @@ public:
     };
 
     // Raised after a premium case was bought; the case wheel opens one.
-    static inline engine::Event<> premiumCasePurchased;
+    static inline engine::Event<>& premiumCasePurchased = MenuScreens::premiumCasePurchased;
     // Raised after every rebuild of the offer list.
     static inline engine::Event<> offersChanged;
     // Raised for a bought ticket pack; in the race scene the continue offer waits for it. The

@@ -30,6 +30,8 @@ void MenuScreens::reset() {
     storeOfferClicked = nullptr;
     displayFacebookPage = nullptr;
     storeOffersChanged.clear();
+    buyPremiumCase = nullptr;
+    premiumCasePurchased.clear();
     for (Overlay* o : {&promotion, &exitScreen, &settings, &playCenter, &profileEditor, &customRace, &dailyRaces,
                        &starterPack, &caseWheel, &loginCalendar})
         *o = {};
@@ -37,6 +39,8 @@ void MenuScreens::reset() {
     canClaimLoginBonus = nullptr;
     canClaimDailyBonus = nullptr;
     displayDailyBonus = nullptr;
+    isCaseWheelSpinning = nullptr;
+    caseWheelBackClicked = nullptr;
     showSpotlight = nullptr;
     isSpotlightOpen = nullptr;
     hideSpotlight = nullptr;

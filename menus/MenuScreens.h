@@ -54,6 +54,10 @@ struct MenuScreens {
     static inline std::function<void()> displayFacebookPage;
     // Raised by the store after it rebuilt its offer list.
     static inline engine::Event<> storeOffersChanged;
+    // The store's premium case: buys one; a purchase that went through raises premiumCasePurchased,
+    // which the case wheel answers by opening the case.
+    static inline std::function<void()> buyPremiumCase;
+    static inline engine::Event<> premiumCasePurchased;
 
     // Reward popups and overlays, in the order the back key closes them after the popup.
     static inline Overlay promotion;      // PromotionController
@@ -71,6 +75,10 @@ struct MenuScreens {
     static inline std::function<bool()> canClaimLoginBonus;
     static inline std::function<bool()> canClaimDailyBonus;
     static inline std::function<void()> displayDailyBonus;  // DailyBonusController, the daily-race streak
+    // The case wheel (MiniGameController) as the store sees it: a spin refuses the store, and the
+    // store's display closes the wheel through its back button.
+    static inline std::function<bool()> isCaseWheelSpinning;
+    static inline std::function<void()> caseWheelBackClicked;
 
     // Spotlight (HighlightController): a lit circle of `radius` around the target with a text box.
     static inline std::function<void(engine::Image* target, float radius, const std::string& title,

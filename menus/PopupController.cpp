@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/GameColors.h"
+#include "menus/CloudSave.h"
 #include "menus/MenuSound.h"
 #include "platform/Engine.h"
 #include "platform/Localization.h"
@@ -74,6 +75,14 @@ void PopupController::awake() {
             p->add(term(confirmTerm), std::move(confirmAction), PopupButtonColor::YELLOW);
         }
     };
+    // The cloud save words its own texts.
+    CloudSaveHooks::openPopup = [self](const std::string& title, const std::string& message) {
+        if (PopupController* p = self.get()) p->open(title, message);
+    };
+    CloudSaveHooks::addPopupButton = [self](const std::string& caption, std::function<void()> action, bool yellow) {
+        if (PopupController* p = self.get())
+            p->add(caption, std::move(action), yellow ? PopupButtonColor::YELLOW : PopupButtonColor::GRAY);
+    };
 }
 
 void PopupController::onDestroy() {
@@ -85,6 +94,7 @@ void PopupController::onDestroy() {
     hooksOwner_ = nullptr;
     RaceHooks::showPopup = nullptr;
     RaceHooks::showConfirmPopup = nullptr;
+    CloudSaveHooks::reset();
 }
 
 PopupController* PopupController::kept(const char* operation) {

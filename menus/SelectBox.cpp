@@ -1,6 +1,7 @@
 #include "menus/SelectBox.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/GetChild.h"
 #include "platform/Localization.h"
@@ -188,6 +189,18 @@ void SelectBox::setValue(const std::string& newValue) {
             return;
         }
     engine::Debug::LogWarning("SelectBox '" + name() + "' has no option '" + newValue + "'");
+}
+
+void SelectBox::setOptions(std::vector<std::string> newOptions) {
+    setUp();
+    if (isOpen()) close();
+    for (const auto& option : selectBoxOptions)
+        if (SelectBoxOption* o = option.get()) engine::Destroy(o->gameObject());
+    selectBoxOptions.clear();
+    currentOption.reset();
+    options = std::move(newOptions);
+    built_ = false;
+    setUp();
 }
 
 void SelectBox::optionSelected(SelectBoxOption* option) {

@@ -88,6 +88,9 @@ public:
 
     // Picks the option with that value as if tapped; nothing when no option has it.
     void setValue(const std::string& newValue);
+    // Puts these options in the list in place of the present ones and closes it; the shown
+    // value is kept.
+    void setOptions(std::vector<std::string> newOptions);
     void optionSelected(SelectBoxOption* option);
     // What an option of that value shows.
     std::string shownText(const std::string& option) const;

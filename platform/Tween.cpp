@@ -40,6 +40,8 @@ float Tween::evaluate(Ease ease, float t) {
         case Ease::InSine: return t >= 1 ? 1.0f : 1 - std::cos(t * Mathf::PI / 2);
         case Ease::OutSine: return std::sin(t * Mathf::PI / 2);
         case Ease::InOutSine: return t >= 1 ? 1.0f : -(std::cos(Mathf::PI * t) - 1) / 2;
+        case Ease::InCirc: return 1 - std::sqrt(1 - t * t);
+        case Ease::OutCirc: return std::sqrt(1 - (t - 1) * (t - 1));
     }
     return t;
 }

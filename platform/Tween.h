@@ -8,7 +8,7 @@ namespace engine {
 
 // How a tween moves from start (0) to end (1). Every ease answers 0 at 0 and 1 at 1;
 // OutElastic and the Back eases overshoot on the way.
-enum class Ease { Linear, SmoothStep, InOutCirc, OutElastic, InOutBack, OutQuad, InOutQuad, OutBack, InSine, OutSine, InOutSine };
+enum class Ease { Linear, SmoothStep, InOutCirc, OutElastic, InOutBack, OutQuad, InOutQuad, OutBack, InSine, OutSine, InOutSine, InCirc, OutCirc };
 
 class Tween {
 public:

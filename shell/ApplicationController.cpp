@@ -9,6 +9,7 @@
 #include "core/RaceConfig.h"
 #include "core/RacingController.h"
 #include "economy/FreeCarPopupController.h"
+#include "menus/MenuController.h"
 #include "menus/PopupController.h"
 #include "platform/Ads.h"
 #include "platform/Clock.h"
@@ -58,6 +59,11 @@ ApplicationController::MenuHooks ApplicationController::defaultMenuHooks() {
     };
     hooks.displayFreeCarPopup = [](const std::string& carModel, int32_t hours) {
         FreeCarPopupController::display(carModel, hours);
+    };
+    // As the main menu's case button does it: the missions button locks while the wheel is open.
+    hooks.buttonBonusGameClicked = [] {
+        if (MenuController* menu = MenuController::instance()) menu->buttonBonusGameClicked();
+        else engine::Debug::LogWarning("ApplicationController: no menu in this scene; the case wheel does not open");
     };
     return hooks;
 }

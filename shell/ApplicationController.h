@@ -39,8 +39,8 @@ public:
         std::function<void(const std::string& carModel, int32_t hours)> displayFreeCarPopup;
         std::function<void()> buttonBonusGameClicked;
     };
-    // The shared popup by default; the free-bike popup and the case wheel once the garage and
-    // the wheel exist. Tests swap in recorders.
+    // The shared popup, the free-bike popup and the menu's case button by default. Tests swap in
+    // recorders.
     static MenuHooks defaultMenuHooks();
     static inline MenuHooks menuHooks = defaultMenuHooks();
     // The maker's kit calls of the first start that answer nothing in this edition; tests swap in

@@ -3,6 +3,7 @@
 
 #include "core/GameColors.h"
 #include "economy/EconomyScreens.h"
+#include "economy/MiniGameController.h"
 #include "economy/StoreFixture.h"
 #include "platform/Time.h"
 
@@ -65,18 +66,21 @@ TEST_F(StoreControllerTest, TheFreeTabNotesTheVisit) {
 }
 
 TEST_F(StoreControllerTest, ASpinningCaseWheelKeepsTheStoreClosedUntilItCanBeLeft) {
-    bool busy = true;
-    int backs = 0;
-    EconomyScreens::isCaseWheelSpinning = [] { return true; };
-    EconomyScreens::isCaseWheelBusy = [&busy] { return busy; };
-    EconomyScreens::caseWheelBackClicked = [&backs] { ++backs; };
+    MiniGameController* wheel = engine::Instantiate("UI/Menu/MiniGame")->GetComponent<MiniGameController>();
+    ASSERT_NE(wheel, nullptr);
+    step();
+    wheel->display();
+    step();
+    ASSERT_TRUE(MiniGameController::isOpen());
+    MiniGameController::isSpining = true;
+    wheel->isBusy = true;
     store->display(0);
     EXPECT_FALSE(StoreController::isOpen());
-    EXPECT_EQ(backs, 0);
-    busy = false;
+    EXPECT_TRUE(MiniGameController::isOpen());
+    wheel->isBusy = false;
     store->display(0);
     EXPECT_TRUE(StoreController::isOpen());
-    EXPECT_EQ(backs, 1);
+    EXPECT_FALSE(MiniGameController::isOpen()) << "the wheel was left by its back button";
 }
 
 TEST_F(StoreControllerTest, ClosingAlwaysLetsTheGameClockRunAgain) {
@@ -291,14 +295,14 @@ TEST_F(StoreControllerTest, ThePurchaseListKeepsTheLatestAndSurvivesABadStoredCo
 TEST_F(StoreControllerTest, TheStoreFillsItsMenuEntriesAndClearsThemWhenGone) {
     ASSERT_TRUE(MenuScreens::displayStore && MenuScreens::isStoreOpen && MenuScreens::hideStore &&
                 MenuScreens::storeOffer && MenuScreens::storeOfferClicked && MenuScreens::displayFacebookPage &&
-                EconomyScreens::storeTabCoinsClicked && EconomyScreens::buyPremiumCase);
+                EconomyScreens::storeTabCoinsClicked && MenuScreens::buyPremiumCase);
     MenuScreens::displayStore(StoreTypes::Ticket);
     EXPECT_TRUE(MenuScreens::isStoreOpen());
     MenuScreens::hideStore(true);
     EXPECT_FALSE(MenuScreens::isStoreOpen());
     engine::DestroyImmediate(root);
     EXPECT_FALSE(MenuScreens::displayStore);
-    EXPECT_FALSE(EconomyScreens::buyPremiumCase);
+    EXPECT_FALSE(MenuScreens::buyPremiumCase);
 }
 
 }  // namespace

@@ -39,9 +39,12 @@ public:
         engine::Instantiate("Data/RacingController");
         engine::GameObject::create(AdVedioCallBack::kObjectName)->AddComponent<AdVedioCallBack>();
         step();  // the application object's first start, which counts the launch
-        // A rider who has played before: named, with a bike.
+        // A rider who has played before: named, with a bike, and today's login reward collected,
+        // so the login calendar does not open over the screens.
         dc().setPlayerName("Rider 4242");
         dc().setLastSelectedCarModel("bike01");
+        dc().setLastClaimedDailyLoginBonusDayNumber(1);
+        dc().setNextLoginBonusDate(engine::DateTime::fromSeconds(engine::Clock::localNow()).date().addDays(1));
         DataController::setLaunchCount(2);
     }
 

@@ -2,9 +2,12 @@
 
 #include <string>
 
+#include "menus/CloudSave.h"
+#include "menus/CustomizeUIController.h"
 #include "menus/HighlightController.h"
 #include "menus/MenuFixture.h"
 #include "menus/RoadCameraController.h"
+#include "menus/SettingsController.h"
 #include "menus/SharedMenusController.h"
 #include "platform/Log.h"
 #include "race/RaceFixture.h"
@@ -35,6 +38,11 @@ TEST_F(MenuSceneTest, TheMenuSceneHoldsEveryScreenAndFillsItsHooks) {
     EXPECT_NE(LoadingController::instance(), nullptr);
     EXPECT_TRUE(RaceHooks::showPopup);
     EXPECT_TRUE(RaceHooks::showConfirmPopup);
+    EXPECT_TRUE(CloudSaveHooks::openPopup && CloudSaveHooks::addPopupButton);
+    EXPECT_NE(SettingsController::instance(), nullptr);
+    EXPECT_NE(CustomizeUIController::instance(), nullptr);
+    for (const MenuScreens::Overlay* o : {&MenuScreens::settings, &MenuScreens::customRace})
+        EXPECT_TRUE(o->display && o->isOpen && o->hide);
     // The shell's entries of the missions map, which lives below the menus.
     EXPECT_TRUE(MissionsMenuHooks::showMainScreen && MissionsMenuHooks::hideMenusForRace);
     MenuController* m = MenuController::instance();
@@ -114,6 +122,7 @@ TEST_F(RaceScenePopupHooksTest, TheRaceSceneHoldsItsPopupAndFillsTheRaceHooks) {
     EXPECT_EQ(popup->gameObject()->sceneName(), "game");
     EXPECT_TRUE(RaceHooks::showPopup);
     EXPECT_TRUE(RaceHooks::showConfirmPopup);
+    EXPECT_TRUE(RaceHooks::displaySettings && RaceHooks::isSettingsOpen && RaceHooks::hideSettings);
     EXPECT_GE(popup->usableButtons.size(), 2u);
 }
 

@@ -45,7 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EaseCase{"OutBackOvershoots", Ease::OutBack, 0.6f, 1.0993517f},
                       EaseCase{"InSine", Ease::InSine, 0.5f, 0.2928932f},
                       EaseCase{"OutSine", Ease::OutSine, 0.5f, 0.7071068f},
-                      EaseCase{"InOutSine", Ease::InOutSine, 0.25f, 0.1464466f}),
+                      EaseCase{"InOutSine", Ease::InOutSine, 0.25f, 0.1464466f},
+                      EaseCase{"InCirc", Ease::InCirc, 0.5f, 0.1339746f},
+                      EaseCase{"OutCirc", Ease::OutCirc, 0.5f, 0.8660254f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class TweenTest : public testsupport::EngineFixture {

@@ -50,7 +50,7 @@ protected:
 
     // Loads the race scene as the map screen would; the countdown is left running. Without
     // traffic unless asked, so no vehicle comes into what a test measures.
-    // The race screens (HUD, mission bar, pause and police panels, standings, results, continue offer, loading, popup, tutorial) are left out unless asked, so the race core is
+    // The race screens (HUD, mission bar, pause and police panels, standings, results, continue offer, loading, popup, tutorial, settings) are left out unless asked, so the race core is
     // measured alone: the hooks a test set for them stay its own.
     void startRace(GameType type, const std::string& model = "bike05", bool traffic = false, bool screens = false) {
         dc().setSelectedGameType(type);
@@ -85,10 +85,13 @@ protected:
         auto tutorialClicked = RaceHooks::tutorialButtonClicked;
         auto showPopup = RaceHooks::showPopup;
         auto showConfirmPopup = RaceHooks::showConfirmPopup;
+        auto displaySettings = RaceHooks::displaySettings;
+        auto isSettingsOpen = RaceHooks::isSettingsOpen;
+        auto hideSettings = RaceHooks::hideSettings;
         ASSERT_TRUE(engine::SceneManager::loadSceneNow("game"));
         if (!screens) {
             for (const char* name : {"HUD", "MissionsBar", "PausePanel", "PolicePanel", "Standings", "GameOver", "ExtraLife",
-                                     "Loading", "Popup", "TutorialLoader"})
+                                     "Loading", "Popup", "TutorialLoader", "Settings"})
                 if (engine::GameObject* g = engine::GameObject::Find(name)) engine::DestroyImmediate(g);
             RaceHooks::startTimer = startTimer;
             RaceHooks::displayPause = displayPause;
@@ -120,6 +123,9 @@ protected:
             RaceHooks::tutorialButtonClicked = tutorialClicked;
             RaceHooks::showPopup = showPopup;
             RaceHooks::showConfirmPopup = showConfirmPopup;
+            RaceHooks::displaySettings = displaySettings;
+            RaceHooks::isSettingsOpen = isSettingsOpen;
+            RaceHooks::hideSettings = hideSettings;
         }
         step();
         ASSERT_NE(GameController::instance(), nullptr);

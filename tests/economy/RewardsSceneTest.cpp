@@ -1,0 +1,103 @@
+#include <string>
+
+#include "economy/DailyBonusController.h"
+#include "economy/DailyLoginBonusController.h"
+#include "economy/GarageController.h"
+#include "economy/MiniGameController.h"
+#include "economy/PromotionController.h"
+#include "menus/MenuFixture.h"
+#include "shell/ApplicationController.h"
+
+namespace {
+
+// The menu scene as shipped, with the reward screens filling their own entries.
+class RewardsSceneTest : public MenuFixture {
+protected:
+    void loadMenu() {
+        ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
+        MenuScreens::displayCoach = [](int32_t, engine::GameObject*, float, bool, float) {};
+        step(2);
+    }
+    static testsupport::ScreenDriver wheelScreen() { return testsupport::ScreenDriver::find("MiniGame/container"); }
+    static engine::Button* missionsButton() {
+        return testsupport::ScreenDriver::find("Menu/MainMenu/ModeButtons")
+            .object("buttons/BtnMissions")
+            ->GetComponent<engine::Button>();
+    }
+    // Runs frames until the wheel shows the bike it gave.
+    static MiniGamePiece* bikeShown(MiniGameController* wheel) {
+        MiniGamePiece* piece = nullptr;
+        for (int i = 0; i < 60 * 30 && !piece; ++i) {
+            engine::Engine::run(1, engine::Engine::kFixedStep);
+            MiniGamePiece* active = MiniGameController::activePiece.get();
+            if (wheel->hasStartedSpinning == 0 && active && active->iconClose &&
+                active->iconClose->gameObject()->activeInHierarchy())
+                piece = active;
+        }
+        return piece;
+    }
+};
+
+TEST_F(RewardsSceneTest, TheMenuSceneHoldsTheRewardScreensAndTheyFillTheirEntries) {
+    loadMenu();
+    EXPECT_NE(MiniGameController::instance(), nullptr);
+    EXPECT_NE(DailyLoginBonusController::instance(), nullptr);
+    EXPECT_NE(DailyBonusController::instance(), nullptr);
+    EXPECT_NE(PromotionController::instance(), nullptr);
+    using S = MenuScreens;
+    for (const S::Overlay* o : {&S::caseWheel, &S::loginCalendar, &S::promotion})
+        EXPECT_TRUE(o->display && o->isOpen && o->hide);
+    for (bool set : {bool(S::hasPromotion), bool(S::canClaimLoginBonus), bool(S::canClaimDailyBonus),
+                     bool(S::displayDailyBonus), bool(S::isCaseWheelSpinning), bool(S::caseWheelBackClicked)})
+        EXPECT_TRUE(set);
+}
+
+TEST_F(RewardsSceneTest, AStartWithADayToCollectOpensTheLoginCalendar) {
+    dc().setLastClaimedDailyLoginBonusDayNumber(0);
+    dc().setNextLoginBonusDate(engine::DateTime::fromSeconds(engine::Clock::localNow()).date());
+    loadMenu();
+    ASSERT_TRUE(stepUntil([] { return DailyLoginBonusController::isOpen(); }, 20));
+    const int32_t coins = dc().coins();
+    ASSERT_TRUE(testsupport::ScreenDriver::find("DailyLoginBonus").tap("containerBonus/panel/collect"));
+    EXPECT_EQ(dc().coins(), coins + 1000);
+    EXPECT_FALSE(DailyLoginBonusController::isOpen());
+}
+
+// The case button locks the missions button; a bike won and viewed ends with the wheel closed,
+// the garage showing the bike and the missions button usable again.
+TEST_F(RewardsSceneTest, ABikeWonOnTheWheelIsViewedInTheGarageWithTheWheelClosed) {
+    loadMenu();
+    ASSERT_FALSE(DailyLoginBonusController::isOpen());
+    MiniGameController* wheel = MiniGameController::instance();
+    for (MiniGamePieceData& e : wheel->standartPieceDatas) e.realCount = e.type == MiniGamePieceType::CAR;
+    ASSERT_TRUE(testsupport::ScreenDriver::find("Menu/MainMenu/ModeButtons").tap("caseOpen"));
+    EXPECT_TRUE(MiniGameController::isOpen());
+    EXPECT_FALSE(missionsButton()->interactable);
+    dc().setTickets(1);
+    ASSERT_TRUE(wheelScreen().tap("standardCase/open"));
+    MiniGamePiece* piece = bikeShown(wheel);
+    ASSERT_NE(piece, nullptr);
+    ASSERT_TRUE(MiniGameController::unlockedCarModel);
+    const std::string model = MiniGameController::unlockedCarModel->model;
+
+    ASSERT_TRUE(piece->button->GetComponent<engine::Button>()->click());
+    EXPECT_EQ(MenuController::menuState, MenuState::CARSELECT);
+    EXPECT_TRUE(GarageController::instance()->isOpen());
+    EXPECT_EQ(GarageController::instance()->currentCarData()->model, model);
+    ASSERT_TRUE(stepUntil([wheel] { return !wheel->isBusy; }, 200));
+    EXPECT_FALSE(MiniGameController::isOpen());
+    EXPECT_TRUE(missionsButton()->interactable);
+}
+
+TEST_F(RewardsSceneTest, TheShellsCaseHookAndTheBackKeyOpenAndCloseTheWheel) {
+    loadMenu();
+    ASSERT_FALSE(DailyLoginBonusController::isOpen());
+    ApplicationController::menuHooks.buttonBonusGameClicked();
+    EXPECT_TRUE(MiniGameController::isOpen());
+    EXPECT_FALSE(missionsButton()->interactable);
+    pressBack();
+    EXPECT_FALSE(MiniGameController::isOpen());
+    EXPECT_TRUE(missionsButton()->interactable);
+}
+
+}  // namespace

@@ -268,6 +268,8 @@ void World::flushDestroyed() {
 }
 
 void World::unloadActiveScene() {
+    // A Destroy still queued for the end of the frame must not outlive the objects it names.
+    for (auto& r : active.roots) forgetQueued(r.get());
     for (auto& r : active.roots) markDestroyed(r.get());
     for (size_t i = 0; i < active.roots.size(); ++i) runDestroyCallbacks(active.roots[i].get());
     active.roots.clear();

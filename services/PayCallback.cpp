@@ -37,7 +37,9 @@ void PayCallback::handleResult(const std::string& result) {
         engine::Debug::LogWarning("PayCallback: a purchase result arrived with no screen waiting for '" + product + "'");
         return;
     }
+    answerText_ = result;
     handler(result.rfind('1', 0) == 0);
+    answerText_.clear();
 }
 
 PayCallback::PurchaseHandlers::Id PayCallback::PurchaseHandlers::add(const std::string& productId, Handler handler) {

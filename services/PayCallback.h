@@ -59,9 +59,13 @@ public:
 
     void awake() override;
     void handleResult(const std::string& result);
+    // The text of the answer whose handler is running, so a paid handler can keep what the kit
+    // sent with it (a receipt); empty outside a handler.
+    const std::string& answerText() const { return answerText_; }
 
     static void resetStatics();
 
 private:
+    std::string answerText_;
     static inline engine::Handle<PayCallback> _instance;
 };

@@ -188,6 +188,9 @@ TEST_F(TopBarTest, BalancesAndBadgeOpenTheirStorePageAndEndASearch) {
 }
 
 TEST_F(TopBarTest, WithoutAStoreATapOnlyLogsOnce) {
+    // The shipped scene holds a store; this is a scene that does not.
+    engine::DestroyImmediate(engine::GameObject::Find("Store"));
+    ASSERT_FALSE(MenuScreens::displayStore);
     EXPECT_TRUE(ui().tap("coins"));
     EXPECT_TRUE(ui().tap("tickets"));
     EXPECT_EQ(engine::Debug::count("MenuScreens: no store in this scene"), 1u);

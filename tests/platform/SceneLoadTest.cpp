@@ -229,6 +229,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "wheel: expected an object"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A scene loaded at once, mid-frame, replaces objects whose Destroy is still queued for the end of
+// that frame; the queue forgets them instead of freeing them a second time.
+TEST_F(SceneLoadTest, LoadingASceneAtOnceDropsTheDestroysQueuedInTheOldOne) {
+    writeAsset("scenes/q.json", R"({"objects":[{"name":"Row","children":[{"name":"Cell"}]},{"name":"Other"}]})");
+    ASSERT_TRUE(SceneManager::loadSceneNow("q"));
+    Destroy(GameObject::Find("Row")->transform().Find("Cell")->gameObject());
+    Destroy(GameObject::Find("Other"));
+    ASSERT_TRUE(SceneManager::loadSceneNow("q"));
+    Engine::step();
+    EXPECT_NE(GameObject::Find("Other"), nullptr);
+    EXPECT_NE(GameObject::Find("Row")->transform().Find("Cell"), nullptr);
+}
+
 TEST_F(SceneLoadTest, MissingSceneFileFails) {
     EXPECT_FALSE(SceneManager::loadSceneNow("nowhere"));
     EXPECT_TRUE(Debug::contains("nowhere.json"));

@@ -157,18 +157,12 @@ void MiniGameController::fillHooks() {
                               [self] {
                                   if (MiniGameController* w = self.get()) w->hide();
                               }};
-    MenuScreens::isCaseWheelSpinning = [] { return isSpining; };
-    MenuScreens::caseWheelBackClicked = [self] {
-        if (MiniGameController* w = self.get()) w->buttonBackClicked();
-    };
 }
 
 void MiniGameController::clearHooks() {
     if (hooksOwner_ != this) return;
     hooksOwner_ = nullptr;
     MenuScreens::caseWheel = {};
-    MenuScreens::isCaseWheelSpinning = nullptr;
-    MenuScreens::caseWheelBackClicked = nullptr;
 }
 
 bool MiniGameController::isOpen() {

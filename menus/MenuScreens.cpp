@@ -39,8 +39,6 @@ void MenuScreens::reset() {
     canClaimLoginBonus = nullptr;
     canClaimDailyBonus = nullptr;
     displayDailyBonus = nullptr;
-    isCaseWheelSpinning = nullptr;
-    caseWheelBackClicked = nullptr;
     showSpotlight = nullptr;
     isSpotlightOpen = nullptr;
     hideSpotlight = nullptr;

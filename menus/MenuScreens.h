@@ -75,10 +75,6 @@ struct MenuScreens {
     static inline std::function<bool()> canClaimLoginBonus;
     static inline std::function<bool()> canClaimDailyBonus;
     static inline std::function<void()> displayDailyBonus;  // DailyBonusController, the daily-race streak
-    // The case wheel (MiniGameController) as the store sees it: a spin refuses the store, and the
-    // store's display closes the wheel through its back button.
-    static inline std::function<bool()> isCaseWheelSpinning;
-    static inline std::function<void()> caseWheelBackClicked;
 
     // Spotlight (HighlightController): a lit circle of `radius` around the target with a text box.
     static inline std::function<void(engine::Image* target, float radius, const std::string& title,

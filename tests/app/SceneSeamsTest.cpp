@@ -99,8 +99,6 @@ const std::vector<Entry>& menuScreens() {
         SEAM(MenuScreens, storeOfferClicked),
         SEAM(MenuScreens, displayFacebookPage),
         SEAM(MenuScreens, buyPremiumCase),
-        SEAM(MenuScreens, isCaseWheelSpinning),
-        SEAM(MenuScreens, caseWheelBackClicked),
         SEAM(MenuScreens, promotion),
         SEAM(MenuScreens, exitScreen),
         SEAM(MenuScreens, settings),
@@ -157,19 +155,7 @@ struct SceneSeams {
 void PrintTo(const SceneSeams& c, std::ostream* os) { *os << c.scene; }
 
 const SceneSeams kScenes[] = {
-    {"mainmenu",
-     &menuScreens,
-     {
-         {"displayStore", "StoreController"},
-         {"isStoreOpen", "StoreController"},
-         {"hideStore", "StoreController"},
-         {"storeOffer", "StoreController"},
-         {"storeOfferClicked", "StoreController"},
-         {"displayFacebookPage", "StoreController"},
-         {"buyPremiumCase", "StoreController"},
-         {"starterPack", "StarterPackController"},
-     },
-     {}},
+    {"mainmenu", &menuScreens, {}, {}},
     {"game",
      &raceHooks,
      {},

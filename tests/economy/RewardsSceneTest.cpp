@@ -48,7 +48,7 @@ TEST_F(RewardsSceneTest, TheMenuSceneHoldsTheRewardScreensAndTheyFillTheirEntrie
     for (const S::Overlay* o : {&S::caseWheel, &S::loginCalendar, &S::promotion})
         EXPECT_TRUE(o->display && o->isOpen && o->hide);
     for (bool set : {bool(S::hasPromotion), bool(S::canClaimLoginBonus), bool(S::canClaimDailyBonus),
-                     bool(S::displayDailyBonus), bool(S::isCaseWheelSpinning), bool(S::caseWheelBackClicked)})
+                     bool(S::displayDailyBonus)})
         EXPECT_TRUE(set);
 }
 

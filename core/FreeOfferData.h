@@ -12,6 +12,10 @@ template <> struct EnumTraits<FreeOfferType> {
     static constexpr std::array<EnumEntry<FreeOfferType>, 7> entries{{{FreeOfferType::FBLIKE, "FBLIKE"}, {FreeOfferType::SIGNIN, "SIGNIN"}, {FreeOfferType::RATE, "RATE"}, {FreeOfferType::APP, "APP"}, {FreeOfferType::MAIL, "MAIL"}, {FreeOfferType::VIDEO, "VIDEO"}, {FreeOfferType::TWITTER, "TWITTER"}}};
 };
 
+// An app named by the server is asked about or launched only under such a name: dot-separated
+// segments of letters, digits and underscores, each starting with a letter, at most 255 long.
+bool isPlainPackageName(const std::string& name);
+
 // One offer of the synced settings' `freeOffers`.
 struct FreeOfferData {
     FreeOfferType offerType = FreeOfferType::FBLIKE;

@@ -128,8 +128,37 @@ void dropUnsafeExitAppAddresses(std::vector<ExitApp>& apps) {
 }
 
 // A promotion's link may be https or a store link, its picture only https; a free offer's link
-// and icon the same, and the app it names is launched only by a plain package name.
-bool plainPackageName(const std::string& name) {
+// and icon the same, and the app it names must have a plain package name.
+
+void dropUnsafeOfferAddresses(std::vector<Promotion>& promotions, std::vector<FreeOfferData>& offers) {
+    auto check = [](std::string& address, bool storeLinkAllowed, const std::string& where) {
+        if (address.empty() || engine::Application::acceptableURL(address, storeLinkAllowed)) return;
+        address.clear();
+        engine::Debug::LogWarning("Settings: " + where + " dropped: " +
+                                  (storeLinkAllowed ? "not an https or store link" : "not an https address"));
+    };
+    for (size_t i = 0; i < promotions.size(); ++i) {
+        const std::string at = "promotions[" + std::to_string(i) + "].";
+        check(promotions[i].marketURL, true, at + "marketURL");
+        check(promotions[i].imageURL, false, at + "imageURL");
+    }
+    for (size_t i = 0; i < offers.size(); ++i) {
+        const std::string at = "freeOffers[" + std::to_string(i) + "].";
+        check(offers[i].appLink, true, at + "appLink");
+        check(offers[i].appIcon, false, at + "appIcon");
+        if (!offers[i].appPackage.empty() && !isPlainPackageName(offers[i].appPackage)) {
+            offers[i].appPackage.clear();
+            engine::Debug::LogWarning("Settings: " + at + "appPackage dropped: not a plain package name");
+        }
+    }
+}
+
+bool isPrintableAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+}  // namespace
+
+bool isPlainPackageName(const std::string& name) {
     constexpr size_t kMaxPackageName = 255;
     if (name.empty() || name.size() > kMaxPackageName) return false;
     bool segmentStart = true;
@@ -148,34 +177,6 @@ bool plainPackageName(const std::string& name) {
     }
     return !segmentStart && segments >= 2;
 }
-
-void dropUnsafeOfferAddresses(std::vector<Promotion>& promotions, std::vector<FreeOfferData>& offers) {
-    auto check = [](std::string& address, bool storeLinkAllowed, const std::string& where) {
-        if (address.empty() || engine::Application::acceptableURL(address, storeLinkAllowed)) return;
-        address.clear();
-        engine::Debug::LogWarning("Settings: " + where + " dropped: " +
-                                  (storeLinkAllowed ? "not an https or store link" : "not an https address"));
-    };
-    for (size_t i = 0; i < promotions.size(); ++i) {
-        const std::string at = "promotions[" + std::to_string(i) + "].";
-        check(promotions[i].marketURL, true, at + "marketURL");
-        check(promotions[i].imageURL, false, at + "imageURL");
-    }
-    for (size_t i = 0; i < offers.size(); ++i) {
-        const std::string at = "freeOffers[" + std::to_string(i) + "].";
-        check(offers[i].appLink, true, at + "appLink");
-        check(offers[i].appIcon, false, at + "appIcon");
-        if (!offers[i].appPackage.empty() && !plainPackageName(offers[i].appPackage)) {
-            offers[i].appPackage.clear();
-            engine::Debug::LogWarning("Settings: " + at + "appPackage dropped: not a plain package name");
-        }
-    }
-}
-
-bool isPrintableAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
-}
-}  // namespace
 
 std::optional<SyncedData> SyncedData::fromJson(const nlohmann::json& j, std::string& error,
                                                std::vector<std::string>* present) {

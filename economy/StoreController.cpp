@@ -92,25 +92,7 @@ bool StoreController::isOpen() {
     return store && shown(store->container);
 }
 
-bool StoreController::isPlainPackageName(const std::string& package) {
-    // Dot-separated segments of letters, digits and underscores, each starting with a letter.
-    if (package.empty() || package.size() > 255) return false;
-    bool segmentStart = true;
-    size_t segments = 1;
-    for (char c : package) {
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        const bool digit = c >= '0' && c <= '9';
-        if (c == '.') {
-            if (segmentStart) return false;
-            segmentStart = true;
-            ++segments;
-            continue;
-        }
-        if (segmentStart ? !letter : !(letter || digit || c == '_')) return false;
-        segmentStart = false;
-    }
-    return !segmentStart && segments >= 2;
-}
+bool StoreController::isPlainPackageName(const std::string& package) { return ::isPlainPackageName(package); }
 
 std::string StoreController::productForButton(const std::string& buttonName) {
     static const std::pair<const char*, const char*> kProducts[] = {

@@ -14,6 +14,7 @@
 #include "FuzzSupport.h"
 #include "core/SnapshotData.h"
 #include "core/SyncedData.h"
+#include "economy/StorePurchases.h"
 #include "online/GameData.h"
 #include "online/IngameData.h"
 #include "online/MultiplayerData.h"
@@ -239,6 +240,19 @@ void scenes() {
         seed("scene_json", name, *engine::readFile(std::string(VANTORIA_ASSET_DIR) + "/" + file));
     }
 }
+
+void storePurchases() {
+    seed("store_purchases", "receipt", picked(0, "1{\"orderId\":\"ord-1\",\"token\":\"abc\"}"));
+    StorePurchase purchase{"sc002", engine::DateTime::fromSeconds(1798761600), 5000, 0, 5, "{\"orderId\":\"ord-1\"}"};
+    seed("store_purchases", "list", picked(1, engine::JsonFields::write(std::vector<StorePurchase>{purchase}).dump()));
+}
+
+void houseRides() {
+    seed("house_rides", "shipped", *engine::readFile(GameServer::defaultHouseRidesPath()));
+    seed("house_rides", "one_rider",
+         R"({"riders":[{"Name":"Ada","Level":3,"KmPerHour":100,"Seed":7,"CarData":{"CarModel":"bike01","CarPR":100,)"
+         R"("ColorID":0,"DecalID":0,"TireID":0,"MaxSpeed":150,"Braking":1,"Handling":0.5,"Acceleration":5,"Nitro":60}}]})");
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -259,5 +273,7 @@ int main(int argc, char** argv) {
     analytics();
     prefText();
     scenes();
+    storePurchases();
+    houseRides();
     return 0;
 }

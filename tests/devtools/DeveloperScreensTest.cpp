@@ -22,6 +22,7 @@
 #include "devtools/BillingTest.h"
 #include "devtools/CaptureScreen.h"
 #include "devtools/DeveloperGUI.h"
+#include "devtools/level.h"
 #include "services/KestronaManager.h"
 #include "services/KestronaTools.h"
 #include "support/EngineFixture.h"
@@ -70,6 +71,31 @@ protected:
         ASSERT_TRUE(engine::SendMessage(KestronaManager::kObjectName, method, text));
     }
 };
+
+// The developer scene holds every kit screen; the billing one is on, the others wait to be
+// switched on one at a time, since they share the same place on the screen.
+TEST_F(DeveloperScreensTest, TheDeveloperSceneHoldsTheKitScreensOneOnAtATime) {
+    ASSERT_TRUE(engine::SceneManager::loadSceneNow("developer"));
+    step();
+    EXPECT_FALSE(DeveloperGUI::drawnBy("Billing").empty());
+    engine::GameObject::Find("Billing")->SetActive(false);
+    const std::pair<const char*, engine::Component*> screens[] = {
+        {"Mediation", engine::FindObjectOfType<AdmobTest>(true)},
+        {"Analytics", engine::FindObjectOfType<AnalyticsDemo>(true)},
+        {"Level", engine::FindObjectOfType<level>(true)},
+    };
+    for (const auto& [name, screen] : screens) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(screen, nullptr);
+        engine::GameObject* host = screen->gameObject();
+        EXPECT_EQ(host->name, name);
+        EXPECT_FALSE(host->activeSelf());
+        host->SetActive(true);
+        step();
+        EXPECT_FALSE(DeveloperGUI::drawnBy(name).empty());
+        host->SetActive(false);
+    }
+}
 
 struct LayoutCase {
     const char* name;

@@ -6,7 +6,7 @@
 
 #include "core/CarData.h"
 #include "core/PlayerKeys.h"
-#include "economy/MiniGamePiece.h"
+#include "economy/MiniGameCell.h"
 #include "platform/AnimationCurve.h"
 #include "platform/Object.h"
 #include "platform/Routine.h"

@@ -1,4 +1,4 @@
-#include "economy/MiniGamePiece.h"
+#include "economy/MiniGameCell.h"
 
 #include <memory>
 

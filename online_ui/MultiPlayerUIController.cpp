@@ -24,6 +24,7 @@
 #include "race/RaceHooks.h"
 #include "race/TrafficController.h"
 #include "race_ui/GameOverController.h"
+#include "race_ui/RacerCursors.h"
 
 VANTORIA_REGISTER_COMPONENT(MultiPlayerUIController);
 
@@ -65,13 +66,6 @@ template <typename C>
 C* childWidget(engine::GameObject* parent, const std::string& path) {
     engine::GameObject* g = childAt(parent, path);
     return g ? g->GetComponent<C>() : nullptr;
-}
-
-float foldedAngle(float degrees) {
-    float a = std::fmod(degrees, 360.0f);
-    if (a > 180.0f) a -= 360.0f;
-    if (a < -180.0f) a += 360.0f;
-    return a;
 }
 
 bool online() { return ApplicationData::currentGameType == GameType::Multiplayer; }
@@ -273,22 +267,11 @@ int32_t MultiPlayerUIController::getRacePosition(int32_t racerIndex) const {
     int32_t p = 1;
     for (const RacerCursor& other : racerCursors)
         if (other.id != racerIndex && racerDistance(other.id) > d) ++p;
-    for (bool taken = true; taken;) {
-        taken = false;
-        for (const RacerCursor& other : racerCursors)
-            if (other.finalPos == p) {
-                ++p;
-                taken = true;
-                break;
-            }
-    }
-    return p;
+    return RacerCursors::firstFreePosition(racerCursors, p);
 }
 
 RacerCursor* MultiPlayerUIController::getRacerCursorForFinalPosition(int32_t pos) {
-    for (RacerCursor& r : racerCursors)
-        if (r.finalPos == pos) return &r;
-    return nullptr;
+    return RacerCursors::atFinalPosition(racerCursors, pos);
 }
 
 int32_t MultiPlayerUIController::getActiveRacerCount() const {
@@ -342,14 +325,7 @@ void MultiPlayerUIController::UpdateCursor(RacerCursor& racer, int32_t racePos) 
         if (fade) fade->alpha = 0;
         return;
     }
-    const engine::Vector3 view = camera->WorldToViewportPoint(bike->getPosition() + engine::Vector3{0, 2, 0});
-    marker->anchorMin = marker->anchorMax = engine::Vector2{engine::Mathf::Clamp01(view.x), view.y};
-    const float a = view.z > 0 ? engine::Mathf::Clamp01(kMarkerFadeDepth / view.z) : 0.0f;
-    if (fade) fade->alpha = a;
-    const float s = std::min(a, 0.9f);
-    marker->transform().localScale = {s, s, s};
-    const float tilt = std::max(std::fabs(foldedAngle(marker->transform().localEulerAngles().z)) - 45.0f, 0.0f);
-    marker->anchoredPosition = {0, 45.0f * std::sin(tilt * engine::Mathf::Deg2Rad)};
+    RacerCursors::placeMarker(*marker, fade, *camera, bike->getPosition() + engine::Vector3{0, 2, 0}, kMarkerFadeDepth);
 }
 
 void MultiPlayerUIController::racerReachedFinish(RacerCursor& racer) {
@@ -495,9 +471,5 @@ void MultiPlayerUIController::buttonContinueClicked() {
 std::string MultiPlayerUIController::timeToString(float time, bool showZero) {
     if (!(time > 0) && !showZero) return "--:--:--";
     const int64_t ms = static_cast<int64_t>(static_cast<double>(std::max(time, 0.0f)) * 1000.0);
-    const int64_t minutes = ms / 60000 % 60;
-    const int64_t seconds = ms / 1000 % 60;
-    const int64_t hundredths = ms % 1000 / 10;
-    return engine::Culture::twoDigits(minutes) + ":" + engine::Culture::twoDigits(seconds) + ":" +
-           engine::Culture::twoDigits(hundredths);
+    return RacerCursors::clock(ms);
 }

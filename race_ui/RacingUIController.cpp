@@ -20,6 +20,7 @@
 #include "race/GameController.h"
 #include "race/RaceHooks.h"
 #include "race/TrafficController.h"
+#include "race_ui/RacerCursors.h"
 #include "services/Analytics.h"
 
 VANTORIA_REGISTER_COMPONENT(RacingUIController);
@@ -67,13 +68,6 @@ engine::GameObject* childAt(engine::GameObject* parent, const std::string& path)
     if (!parent) return nullptr;
     engine::Transform* t = parent->transform().Find(path);
     return t ? t->gameObject() : nullptr;
-}
-
-float foldedAngle(float degrees) {
-    float a = std::fmod(degrees, 360.0f);
-    if (a > 180.0f) a -= 360.0f;
-    if (a < -180.0f) a += 360.0f;
-    return a;
 }
 
 RaceData* catalogueRace() {
@@ -396,16 +390,7 @@ int32_t RacingUIController::getRacePosition(int32_t racerIndex) const {
     int32_t p = 1;
     for (const RacerCursor& other : racerCursors)
         if (other.id != racerIndex && !other.eliminated && racerDistance(other.id) > d) ++p;
-    for (bool taken = true; taken;) {
-        taken = false;
-        for (const RacerCursor& other : racerCursors)
-            if (other.finalPos == p) {
-                ++p;
-                taken = true;
-                break;
-            }
-    }
-    return p;
+    return RacerCursors::firstFreePosition(racerCursors, p);
 }
 
 int32_t RacingUIController::getActiveRacerCount() const {
@@ -414,9 +399,7 @@ int32_t RacingUIController::getActiveRacerCount() const {
 }
 
 RacerCursor* RacingUIController::getRacerCursorForFinalPosition(int32_t pos) {
-    for (RacerCursor& r : racerCursors)
-        if (r.finalPos == pos) return &r;
-    return nullptr;
+    return RacerCursors::atFinalPosition(racerCursors, pos);
 }
 
 void RacingUIController::UpdateRacerCursors() {
@@ -468,15 +451,8 @@ void RacingUIController::UpdateCursor(RacerCursor& racer, int32_t racePos) {
         if (fade) fade->alpha = 0;
         return;
     }
-    const engine::Vector3 view = camera->WorldToViewportPoint(ai->transform().position() + engine::Vector3{0, 2, 0});
-    const engine::Vector2 anchor{engine::Mathf::Clamp01(view.x), view.y};
-    marker->anchorMin = marker->anchorMax = anchor;
-    const float a = view.z > 0 ? engine::Mathf::Clamp01(kMarkerFadeDepth / view.z) : 0.0f;
-    if (fade) fade->alpha = a;
-    const float s = std::min(a, 0.9f);
-    marker->transform().localScale = {s, s, s};
-    const float tilt = std::max(std::fabs(foldedAngle(marker->transform().localEulerAngles().z)) - 45.0f, 0.0f);
-    marker->anchoredPosition = {0, 45.0f * std::sin(tilt * engine::Mathf::Deg2Rad)};
+    RacerCursors::placeMarker(*marker, fade, *camera, ai->transform().position() + engine::Vector3{0, 2, 0},
+                              kMarkerFadeDepth);
 }
 
 void RacingUIController::racerReachedFinish(RacerCursor& racer) {
@@ -735,9 +711,5 @@ void RacingUIController::hideMessage() { setText(messageLabel.get(), ""); }
 
 std::string RacingUIController::timeToString(float time) {
     const int64_t ms = static_cast<int64_t>(engine::roundHalfEven(static_cast<double>(time) * 1000.0));
-    const int64_t minutes = ms / 60000 % 60;
-    const int64_t seconds = ms / 1000 % 60;
-    const int64_t hundredths = ms % 1000 / 10;
-    return engine::Culture::twoDigits(minutes) + ":" + engine::Culture::twoDigits(seconds) + ":" +
-           engine::Culture::twoDigits(hundredths);
+    return RacerCursors::clock(ms);
 }

@@ -24,6 +24,7 @@
 #include "services/Analytics.h"
 #include "services/KestronaTools.h"
 #include "support/EngineFixture.h"
+#include "support/GameRecords.h"
 #include "support/ScreenDriver.h"
 
 // The shipped garage over the shipped catalogue, with the menu sound player, the video receiver
@@ -105,18 +106,6 @@ public:
         return out;
     }
     static size_t heard(const std::string& clip) { return engine::AudioLog::count(clip); }
-    static std::vector<nlohmann::json> analyticsRecords(const std::string& type) {
-        std::vector<nlohmann::json> out;
-        for (const std::string& t : Kestrona::Analytics::Analytics::eventLog()) {
-            nlohmann::json j = nlohmann::json::parse(t, nullptr, false);
-            if (j.is_object() && j.value("type", "") == type) out.push_back(std::move(j));
-        }
-        return out;
-    }
-    static nlohmann::json lastCoinTransaction() {
-        const auto log = nlohmann::json::parse(dc().latestCointransactions(), nullptr, false);
-        return log.is_array() && !log.empty() ? log.back() : nlohmann::json();
-    }
 
     engine::GameObject* root = nullptr;
     GarageController* garage = nullptr;

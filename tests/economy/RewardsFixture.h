@@ -21,6 +21,7 @@
 #include "services/Analytics.h"
 #include "services/KestronaTools.h"
 #include "support/EngineFixture.h"
+#include "support/GameRecords.h"
 #include "support/ScreenDriver.h"
 
 // The shipped catalogue, the menu sound player, the video receiver and the shared popup; the
@@ -67,18 +68,6 @@ public:
         std::vector<std::string> out;
         for (const auto& c : engine::PublisherKit::callsTo("commonLog")) out.push_back(c.argumentTexts().at(0));
         return out;
-    }
-    static std::vector<nlohmann::json> analyticsRecords(const std::string& type) {
-        std::vector<nlohmann::json> out;
-        for (const std::string& t : Kestrona::Analytics::Analytics::eventLog()) {
-            nlohmann::json j = nlohmann::json::parse(t, nullptr, false);
-            if (j.is_object() && j.value("type", "") == type) out.push_back(std::move(j));
-        }
-        return out;
-    }
-    static nlohmann::json lastCoinTransaction() {
-        const auto log = nlohmann::json::parse(dc().latestCointransactions(), nullptr, false);
-        return log.is_array() && !log.empty() ? log.back() : nlohmann::json();
     }
     static void video(const std::string& answer) {
         EXPECT_TRUE(engine::SendMessage("AdVedioCallBack", "handleResult", answer));

@@ -23,6 +23,7 @@
 #include "services/KestronaTools.h"
 #include "services/PayCallback.h"
 #include "support/EngineFixture.h"
+#include "support/GameRecords.h"
 #include "support/ScreenDriver.h"
 
 // The shipped store over the shipped catalogue, with the menu sound player, the popup and the
@@ -88,10 +89,6 @@ public:
         return out;
     }
     static size_t heard(const std::string& clip) { return engine::AudioLog::count(clip); }
-    static nlohmann::json lastCoinTransaction() {
-        const auto log = nlohmann::json::parse(dc().latestCointransactions(), nullptr, false);
-        return log.is_array() && !log.empty() ? log.back() : nlohmann::json();
-    }
     // The tab pages that show, by name.
     std::vector<std::string> shownTabs() const {
         std::vector<std::string> out;

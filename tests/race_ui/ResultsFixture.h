@@ -22,16 +22,8 @@
 #include "services/KestronaTools.h"
 #include "platform/PublisherKit.h"
 #include "support/EngineFixture.h"
+#include "support/GameRecords.h"
 
-// The analytics records of one event, oldest first, as the client keeps them.
-inline std::vector<nlohmann::json> analyticsRecords(const std::string& type) {
-    std::vector<nlohmann::json> out;
-    for (const std::string& text : Kestrona::Analytics::Analytics::eventLog()) {
-        nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-        if (j.is_object() && j.value("type", "") == type) out.push_back(std::move(j));
-    }
-    return out;
-}
 
 // The figures a ride leaves in the race controller; the defaults make 1000 category coins
 // (distance 500, near passes 200, high speed 200, back wheel 100) and 50 score coins.

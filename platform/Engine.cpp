@@ -5,6 +5,7 @@
 
 #include "platform/Files.h"
 #include "platform/Http.h"
+#include "platform/Object.h"
 #include "platform/Routine.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
@@ -56,6 +57,13 @@ void Engine::step(float realSeconds) {
 
 void Engine::run(int frames, float realSeconds) {
     for (int i = 0; i < frames && !Application::quitRequested(); ++i) step(realSeconds);
+}
+
+void Engine::applicationPause(bool paused) {
+    std::vector<Handle<Component>> listeners;
+    for (Component* c : findObjectsOfType([](Component*) { return true; }, false)) listeners.emplace_back(c);
+    for (auto& h : listeners)
+        if (Component* c = h.get(); c && c->isActiveAndEnabled()) c->onApplicationPause(paused);
 }
 
 Event<>& Engine::beforeReset() {

@@ -28,6 +28,10 @@ public:
     static void setHook(Hook when, const std::string& name, std::function<void()> fn);
     static void removeHook(Hook when, const std::string& name);
 
+    // The platform tells that the application went to the background (true) or came back
+    // (false): every active, enabled component of the loaded scenes hears it, in creation order.
+    static void applicationPause(bool paused);
+
     // Tears down every object, routine and delayed call, and resets time: a fresh process for tests.
     static void reset();
     static Event<>& beforeReset();

@@ -248,6 +248,9 @@ public:
     virtual void lateUpdate() {}
     virtual void onDisable() {}
     virtual void onDestroy() {}
+    // The application went to the background (true) or came back to the front (false);
+    // delivered between frames by Engine::applicationPause.
+    virtual void onApplicationPause(bool /*paused*/) {}
 
     // Scene data: each component reads its own fields.
     virtual void readFields(FieldReader&) {}

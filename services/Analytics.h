@@ -114,7 +114,7 @@ public:
     void onDisable() override;
     void onDestroy() override;
     // The platform's pause and quit notices: both make the event log durable.
-    void onApplicationPause(bool paused);
+    void onApplicationPause(bool paused) override;
     void onApplicationQuit();
 
 private:

@@ -335,7 +335,7 @@ TEST_F(IngameDataTest, AScriptedRideMatchesTheGoldenFiles) {
         {"ride_positions.bin", CarPositionData::SerializeFloats(positions)},
         {"ride_events.bin", IngameData::SerializeAll(events)},
     };
-    const auto dir = std::filesystem::path(__FILE__).parent_path() / "golden";
+    const auto dir = std::filesystem::path(VANTORIA_ASSET_DIR).parent_path() / "tests" / "online" / "golden";
     const char* rewrite = std::getenv("VANTORIA_REWRITE_GOLDEN");
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);

@@ -29,7 +29,7 @@ using MissionStatus = MissionsManager::MissionStatus;
 using MissionType = MissionsManager::MissionType;
 using Stat = std::pair<std::string, int32_t>;
 
-const std::filesystem::path kGolden = std::filesystem::path(__FILE__).parent_path() / "golden" / "missions.txt";
+const std::filesystem::path kGolden = std::filesystem::path(VANTORIA_ASSET_DIR).parent_path() / "tests" / "race_ui" / "golden" / "missions.txt";
 
 std::string ruleString(const Mission& m) {
     std::string out;

@@ -5,8 +5,16 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <charconv>
+#include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -560,6 +568,12 @@ int GameServer::bind(const std::string& host, int port) {
     httplib::Server& s = *http_;
     s.set_payload_max_length(kMaxBodyBytes);
     s.set_tcp_nodelay(true);
+    // Only this server on its port: a second one is refused rather than handed half the calls.
+    s.set_socket_options([this](int fd) {
+        const int yes = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listenFd_ = fd;
+    });
     auto serve = [this](const httplib::Request& req, httplib::Response& res) {
         const std::string type = req.get_header_value("Content-Type");
         Reply reply;
@@ -577,29 +591,91 @@ int GameServer::bind(const std::string& host, int port) {
         if (res.status == 413) log("Refused " + req.path + ": the body is over " + std::to_string(kMaxBodyBytes) + " bytes");
     });
     port_ = port == 0 ? s.bind_to_any_port(host) : (s.bind_to_port(host, port) ? port : -1);
-    if (port_ <= 0) port_ = -1;
+    if (port_ <= 0) {
+        port_ = -1;
+        listenFd_ = -1;
+    }
     host_ = host;
     return port_;
 }
 
 bool GameServer::listen() {
     if (!http_ || port_ < 0) return false;
+    {
+        std::lock_guard lock(runMutex_);
+        if (stopping_ || listened_) return true;
+        listening_ = listened_ = true;
+    }
     log("Serving on http://" + host_ + ":" + std::to_string(port_));
-    return http_->listen_after_bind();
+    const bool served = http_->listen_after_bind();
+    {
+        std::lock_guard lock(runMutex_);
+        listening_ = false;
+    }
+    runChanged_.notify_all();
+    return served;
 }
 
 void GameServer::start() {
     if (!http_ || port_ < 0 || thread_.joinable()) return;
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    thread_ = std::thread([this, ended] {
-        http_->listen_after_bind();
-        *ended = true;
-    });
-    // The socket already takes connections; waiting for the loop keeps stop() from racing it.
-    while (!http_->is_running() && !*ended) std::this_thread::yield();
+    thread_ = std::thread([this] { listen(); });
 }
 
+namespace {
+// How long calls under way at a stop may take to be answered before their connections are cut.
+constexpr auto kStopGrace = std::chrono::milliseconds(300);
+constexpr auto kStopPoll = std::chrono::milliseconds(5);
+}  // namespace
+
 void GameServer::stop() {
-    if (http_) http_->stop();
+    {
+        std::unique_lock lock(runMutex_);
+        stopping_ = true;
+        // The library takes a stop only once its loop runs: until then it is told again and again.
+        bool told = false;
+        std::chrono::steady_clock::time_point toldAt;
+        bool cut = false;
+        while (listening_) {
+            if (!told && http_->is_running()) {
+                http_->stop();
+                told = true;
+                toldAt = std::chrono::steady_clock::now();
+            }
+            if (told) {
+                // Idle and slow connections wake to an end of input; a call being answered still
+                // sends its answer, unless it takes beyond the grace.
+                if (!cut && std::chrono::steady_clock::now() - toldAt > kStopGrace) cut = true;
+                cutConnections(cut ? SHUT_RDWR : SHUT_RD);
+            }
+            runChanged_.wait_for(lock, kStopPoll, [this] { return !listening_; });
+        }
+        if (!listened_ && listenFd_ >= 0) {
+            ::close(listenFd_);
+            listenFd_ = -1;
+        }
+    }
     if (thread_.joinable()) thread_.join();
+}
+
+void GameServer::cutConnections(int how) const {
+    // The library keeps its connections to itself; they are the sockets open on this port.
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const int fd = std::atoi(entry->d_name);
+        if (fd <= 2 || fd == ::dirfd(dir)) continue;
+        sockaddr_storage local{};
+        socklen_t size = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0) continue;
+        int localPort = -1;
+        if (local.ss_family == AF_INET) localPort = ntohs(reinterpret_cast<const sockaddr_in&>(local).sin_port);
+        else if (local.ss_family == AF_INET6) localPort = ntohs(reinterpret_cast<const sockaddr_in6&>(local).sin6_port);
+        if (localPort != port_) continue;
+        // Only accepted connections have a peer; the listening socket is the library's to close.
+        sockaddr_storage peer{};
+        size = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0) continue;
+        ::shutdown(fd, how);
+    }
+    ::closedir(dir);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -78,10 +79,14 @@ public:
     // Binds the address; port 0 takes a free one. The port bound, or -1.
     int bind(const std::string& host, int port);
     int port() const { return port_; }
-    // Serves until stop(); returns false when serving could not begin.
+    // Serves until stop(); returns false when serving could not begin. After a stop it serves
+    // no more and returns at once.
     bool listen();
     // Serves from a thread of its own until stop(); for tests and tools.
     void start();
+    // From any thread, at any moment, even before listen() has begun: serving ends for good and
+    // stop() returns once every connection is closed. Connections still open after their call
+    // are cut, so no idle or slow client holds it up.
     void stop();
 
 private:
@@ -104,8 +109,19 @@ private:
     LogSink log_;
     std::mutex mutex_;
 
+    // Ends the connections the server accepted: `how` is a shutdown() direction.
+    void cutConnections(int how) const;
+
     std::unique_ptr<httplib::Server> http_;
     std::thread thread_;
     std::string host_;
     int port_ = -1;
+    // The bound socket, closed here when serving never began.
+    int listenFd_ = -1;
+
+    std::mutex runMutex_;
+    std::condition_variable runChanged_;
+    bool stopping_ = false;
+    bool listening_ = false;
+    bool listened_ = false;
 };

@@ -139,7 +139,37 @@ std::string readFile(const std::string& path, std::string& error) {
     return s;
 }
 
+constexpr float kHouseSampleStep = 0.1f;
+constexpr float kHouseRampSeconds = 5.0f;
+constexpr float kHouseLane = 1.75f;
+constexpr float kHouseDistanceWithoutTarget = 3000.0f;
+constexpr float kHouseRunOut = 50.0f;
+// As many samples as the game's reader takes in one ride.
+constexpr size_t kMaxHouseSamples = MultiplayerData::kMaxStreamBytes / CarPositionData::LENGTH;
+
+// Where a house ride at `pace` metres a second is after `t` seconds: from standing to the pace
+// over the ramp, then steady.
+float houseDistance(float pace, float t) {
+    return t < kHouseRampSeconds ? pace * t * t / (2 * kHouseRampSeconds) : pace * (t - kHouseRampSeconds / 2);
+}
+
+std::optional<std::string> roomBeyondRide(const std::vector<MultiPlayerGameType>& rooms) {
+    for (const MultiPlayerGameType& room : rooms)
+        if (room.TargetDistance > GameServer::maxTargetDistance())
+            return "room " + std::to_string(room.RoomID) + ": TargetDistance " + std::to_string(room.TargetDistance) +
+                   " km is beyond what a ride can hold (at most " + std::to_string(GameServer::maxTargetDistance()) +
+                   " km)";
+    return std::nullopt;
+}
+
 }  // namespace
+
+int32_t GameServer::maxTargetDistance() {
+    const float pace = kMinHouseKmPerHour / 3.6f;
+    const float reach = houseDistance(pace, static_cast<float>(kMaxHouseSamples - 1) * kHouseSampleStep);
+    // A kilometre short, so rounding never makes the last sample one too many.
+    return static_cast<int32_t>((reach - kHouseRunOut) / 1000.0f) - 1;
+}
 
 // A call the server will not answer: the status and the reason for the log and the reply.
 // Reasons name fields, never their values.
@@ -235,6 +265,10 @@ bool GameServer::loadSettings(const std::string& path, Settings& out, std::strin
         error = path + ": " + why;
         return false;
     }
+    if (auto why = roomBeyondRide(values->gameTypes)) {
+        error = path + ": " + *why;
+        return false;
+    }
     read.values = std::move(*values);
     out = std::move(read);
     return true;
@@ -271,30 +305,27 @@ struct HouseRider {
     }
 };
 
-constexpr float kHouseSampleStep = 0.1f;
-constexpr float kHouseRampSeconds = 5.0f;
-constexpr float kHouseLane = 1.75f;
-constexpr float kHouseDistanceWithoutTarget = 3000.0f;
-constexpr float kHouseRunOut = 50.0f;
 
 // From standing to the rider's pace over the ramp, then steady, until past the room's target,
-// with the finish recorded where it is passed.
-void houseRide(const HouseRider& rider, const MultiPlayerGameType& room, ServerStore::Ride& out) {
+// with the finish recorded where it is passed. False when the ride would not fit in what the
+// game's reader takes.
+bool houseRide(const HouseRider& rider, const MultiPlayerGameType& room, ServerStore::Ride& out) {
     const float pace = rider.KmPerHour / 3.6f;
     const float target = room.TargetDistance > 0 ? static_cast<float>(room.TargetDistance) * 1000.0f
                                                  : kHouseDistanceWithoutTarget;
     std::vector<CarPositionData> samples;
     std::vector<std::shared_ptr<IngameData>> events;
     for (int32_t k = 0;; ++k) {
+        if (samples.size() == kMaxHouseSamples) return false;
         const float t = static_cast<float>(k) * kHouseSampleStep;
-        const float d = t < kHouseRampSeconds ? pace * t * t / (2 * kHouseRampSeconds)
-                                              : pace * (t - kHouseRampSeconds / 2);
+        const float d = houseDistance(pace, t);
         samples.push_back({t, kHouseLane, d, 0, std::floor(d)});
         if (events.empty() && d > target) events.push_back(std::make_shared<IngameDataFinished>(t));
         if (d > target + kHouseRunOut) break;
     }
     out.positions = CarPositionData::SerializeAll(samples);
     out.events = IngameData::SerializeAll(events);
+    return true;
 }
 
 }  // namespace
@@ -324,11 +355,16 @@ bool GameServer::seedHouseRides(const std::string& path, std::string& error) {
             error = path + ": rider " + std::to_string(riders.size()) + " has no showable name";
             return false;
         }
-        if (!(rider.KmPerHour >= 30 && rider.KmPerHour <= 400) || rider.Level < 0) {
+        if (!(rider.KmPerHour >= kMinHouseKmPerHour && rider.KmPerHour <= kMaxHouseKmPerHour) || rider.Level < 0) {
             error = path + ": rider " + std::to_string(riders.size()) + " rides outside the game's range";
             return false;
         }
         riders.push_back(std::move(rider));
+    }
+    // Settings that did not come through loadSettings are held to the same bound.
+    if (auto why = roomBeyondRide(roomList_)) {
+        error = *why;
+        return false;
     }
     for (size_t i = 0; i < roomList_.size(); ++i) {
         const MultiPlayerGameType& room = roomList_[i];
@@ -359,7 +395,10 @@ bool GameServer::seedHouseRides(const std::string& path, std::string& error) {
         ride.didWin = true;
         ride.didFinish = true;
         ride.carData = rider.CarData->toJsonText();
-        houseRide(rider, room, ride);
+        if (!houseRide(rider, room, ride)) {
+            error = "room " + std::to_string(room.RoomID) + ": the house ride does not fit in a ride";
+            return false;
+        }
         if (!store_.putRide(ride)) {
             error = "store: " + store_.error();
             return false;

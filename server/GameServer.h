@@ -35,6 +35,12 @@ public:
     // Traffic at this many times its usual pace is no race any more.
     static constexpr float kMaxSpeed = 10.0f;
     static constexpr const char* kDefaultHost = "127.0.0.1";
+    // The paces a house rider may ride at.
+    static constexpr float kMinHouseKmPerHour = 30;
+    static constexpr float kMaxHouseKmPerHour = 400;
+    // The longest room target a house ride holds at the slowest pace within the stream the
+    // game's ride reader takes; longer rooms are refused with the settings.
+    static int32_t maxTargetDistance();
 
     // The settings sent on sync, with the fields the file carried: the others go out as null,
     // so the game keeps its own values for them.
@@ -45,6 +51,7 @@ public:
     // syncedData of the application object's template under the game's assets.
     static std::string defaultSettingsPath();
     // A settings object, or an object template holding one in a component's "syncedData".
+    // Refused too when a room's target is beyond maxTargetDistance().
     static bool loadSettings(const std::string& path, Settings& out, std::string& error);
 
     using Form = std::vector<std::pair<std::string, std::string>>;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -464,12 +466,15 @@ TEST(GameServerSettingsTest, ReadsASettingsFileOrAnObjectTemplateAndRefusesOther
              {"wrong_kind.json", R"({"gameTypes": 3})"},
              {"no_settings.json", R"({"template": {"components": [{"type": "Other"}]}})"},
              {"template_not_object.json", R"({"template": 5})"},
-             {"components_not_list.json", R"({"template": {"components": {"syncedData": {}}}})"}}) {
+             {"components_not_list.json", R"({"template": {"components": {"syncedData": {}}}})"},
+             {"beyond_a_ride.json", R"({"gameTypes": [{"RoomID": 7, "TargetDistance": 2000000}]})"}}) {
         SCOPED_TRACE(name);
         error.clear();
         EXPECT_FALSE(GameServer::loadSettings(write(name, text), settings, error));
         EXPECT_FALSE(error.empty());
     }
+    EXPECT_NE(error.find("room 7: TargetDistance 2000000 km is beyond what a ride can hold"), std::string::npos)
+        << error;
     EXPECT_FALSE(GameServer::loadSettings(dir.path() + "/missing.json", settings, error));
 }
 
@@ -581,6 +586,49 @@ TEST_F(GameServerTest, AnUnusableHouseRidersFileIsRefusedAndKeepsNothing) {
         EXPECT_FALSE(server->seedHouseRides(path, error));
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(post(kFind, findForm(b, 1))->body, "null");
+    }
+}
+
+// A room as long as a ride can hold, ridden by the slowest house rider: the ride still fits in
+// what the game reads; a room beyond it is refused before anything is seeded.
+TEST(GameServerHouseRideTest, ARoomAtTheLongestTargetIsSeededWithARideTheGameTakesAndOneBeyondIsRefused) {
+    testsupport::TempDir dir;
+    const std::string riders = dir.path() + "/slow.json";
+    std::ofstream(riders) << R"({"riders": [{"Name": "Slow", "KmPerHour": 30, "CarData": {"CarModel": "bike01"}}]})";
+    for (const int32_t target : {GameServer::maxTargetDistance(), GameServer::maxTargetDistance() + 1, 2000000}) {
+        SCOPED_TRACE(target);
+        GameServer::Settings settings;
+        settings.values.gameTypes = {MultiPlayerGameType{}};
+        settings.values.gameTypes[0].RoomID = 7;
+        settings.values.gameTypes[0].TargetDistance = target;
+        std::vector<std::string> lines;
+        GameServer server(dir.path() + "/" + std::to_string(target) + ".db", settings,
+                          [&](const std::string& line) { lines.push_back(line); });
+        ASSERT_TRUE(server.ok());
+        std::string error;
+        const bool seeded = server.seedHouseRides(riders, error);
+        auto player = server.handle(kSync, {{"user_id", "0"}, {"sync_type", "USER"}});
+        ASSERT_EQ(player.status, 200);
+        const json answer = json::parse(player.body);
+        auto found = server.handle(kFind, {{"user_id", std::to_string(answer.at("userID").get<int>())},
+                                           {"pass", answer.at("pass").get<std::string>()},
+                                           {"room_id", "7"},
+                                           {"multiplayer_version", "3"}});
+        ASSERT_EQ(found.status, 200);
+        if (target > GameServer::maxTargetDistance()) {
+            EXPECT_FALSE(seeded);
+            EXPECT_NE(error.find("beyond what a ride can hold"), std::string::npos) << error;
+            EXPECT_EQ(found.body, "null") << "nothing was kept";
+            continue;
+        }
+        ASSERT_TRUE(seeded) << error;
+        std::shared_ptr<GameData> match;
+        ASSERT_EQ(GameData::readAnswer(found.body, match, error), GameData::Read::Match) << error;
+        const auto& positions = match->MultiplayerData->OpponentPositions;
+        EXPECT_LE(positions.size(), MultiplayerData::kMaxStreamBytes);
+        std::array<uint8_t, CarPositionData::LENGTH> bytes{};
+        std::memcpy(bytes.data(), positions.data() + positions.size() - bytes.size(), bytes.size());
+        EXPECT_GT(CarPositionData(bytes).PosZ, static_cast<float>(target) * 1000.0f);
     }
 }
 

@@ -27,6 +27,9 @@ extern char** environ;
 
 namespace {
 
+// A stop that never comes shows as this; a sound stop takes well under a second.
+constexpr std::chrono::milliseconds kHung{10000};
+
 // The built vantoria_server as a child, its standard output on a pipe and its log in a file.
 class ServerProcess {
 public:
@@ -138,8 +141,19 @@ TEST(ServerProgramTest, RefusesABadCommandLineAndAnUnusableDatabase) {
     }
 }
 
-// A stop that never comes shows as this; a sound stop takes well under a second.
-constexpr std::chrono::milliseconds kHung{10000};
+TEST(ServerProgramTest, RefusesARoomLongerThanARideCanHoldBeforeSeedingAnything) {
+    testsupport::TempDir data;
+    const std::string settings = data.path() + "/long.json";
+    std::ofstream(settings) << R"({"gameTypes": [{"RoomID": 7, "Name": "Far", "TargetDistance": 2000000}]})";
+    ServerProcess server({"--port", "0", "--db", data.path() + "/home.db", "--settings", settings});
+    EXPECT_EQ(server.line(), "");
+    EXPECT_EQ(server.stopAndWaitAtMost(0, kHung), 1);
+    EXPECT_NE(server.log().find("Cannot use the settings: " + settings +
+                                ": room 7: TargetDistance 2000000 km is beyond what a ride can hold"),
+              std::string::npos)
+        << server.log();
+    EXPECT_FALSE(std::ifstream(data.path() + "/home.db").good()) << "nothing was made of it";
+}
 
 // A TCP connection to the server that sends what it is given and nothing more.
 class RawConnection {

@@ -167,6 +167,16 @@ bool ServerStore::createSchema() {
             error_ = "the file is not a Vantoria server database";
             return false;
         }
+        // A file without the mark is taken only when it holds nothing yet: tables of another
+        // program (the game's own preferences, say) are left as they are.
+        if (found == 0) {
+            Statement tables(*this, "SELECT COUNT(*) FROM sqlite_schema");
+            if (!tables.row()) return false;
+            if (tables.integer(0) != 0) {
+                error_ = "the file is not a Vantoria server database (it holds tables of another program)";
+                return false;
+            }
+        }
     }
     // WAL lets the file be read (a backup, a look with sqlite3) while the server writes; with it,
     // NORMAL sync never corrupts the file, a power cut loses at most the last rides.

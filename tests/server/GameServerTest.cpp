@@ -10,12 +10,14 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 #include <string>
 #include <vector>
 
 #include "server/GameServer.h"
 #include "server/ServerSamples.h"
 #include "platform/Base64.h"
+#include "platform/SqlitePreferenceStore.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -300,11 +302,22 @@ TEST_F(GameServerTest, ARideOfAHandedOutMatchKeepsThatMatchsTrafficAndSide) {
     EXPECT_EQ(back->Speed, 1.5f);
     EXPECT_TRUE(back->IsPlayer1);
 
-    // Nobody uploads under a match handed to someone else.
+    // Nobody uploads under a match handed to someone else, nor under their own match in another
+    // room; nothing of either is kept.
     const Player c = newPlayer("Cem");
     httplib::Params stolen = rideForm(c);
     set(stolen, "game_id", std::to_string(match->GameID));
-    EXPECT_EQ(post(kSave, stolen)->status, 400);
+    httplib::Params elsewhere = rideForm(b, ridePositions(samplesOfA()), bikeOfB());
+    set(elsewhere, "game_id", std::to_string(match->GameID));
+    set(elsewhere, "room_id", "1");
+    for (const auto& form : {stolen, elsewhere}) {
+        auto r = post(kSave, form);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 400);
+        EXPECT_EQ(r->body, "game_id: not a match of this player in this room");
+    }
+    EXPECT_EQ(post(kFind, findForm(c, 1))->body, "null");
+    EXPECT_EQ(find(c)->Opponent->UserID, b.id);
 }
 
 TEST_F(GameServerTest, EveryCallRefusesAWrongOrMissingCredential) {
@@ -630,6 +643,61 @@ TEST(GameServerHouseRideTest, ARoomAtTheLongestTargetIsSeededWithARideTheGameTak
         std::memcpy(bytes.data(), positions.data() + positions.size() - bytes.size(), bytes.size());
         EXPECT_GT(CarPositionData(bytes).PosZ, static_cast<float>(target) * 1000.0f);
     }
+}
+
+// The count of tables named `name` in the SQLite file, read without changing it.
+int tablesNamed(const std::string& path, const std::string& name) {
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sqlite_schema WHERE name = ?", -1, &s, nullptr);
+        sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(s) == SQLITE_ROW) count = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+TEST(GameServerStoreTest, ADatabaseThatIsNotTheServersOwnIsRefusedAndLeftAsItWas) {
+    testsupport::TempDir dir;
+    GameServer::Settings settings;
+    std::string error;
+    ASSERT_TRUE(GameServer::loadSettings(GameServer::defaultSettingsPath(), settings, error)) << error;
+
+    // The game's own preference store, as the game leaves it.
+    const std::string gameDir = dir.path() + "/game";
+    {
+        engine::SqlitePreferenceStore prefs(gameDir);
+        prefs.setInt("coins", 1234);
+    }
+    // The same schema without the game's mark, as a copy made by another tool could be.
+    const std::string bare = dir.path() + "/bare.db";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(bare.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value BLOB)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const std::string text = dir.path() + "/notes.db";
+    std::ofstream(text) << "not a database at all, but long enough to be looked at as one by SQLite\n";
+
+    for (const std::string& path : {gameDir + "/" + engine::SqlitePreferenceStore::kDatabaseFile, bare, text}) {
+        SCOPED_TRACE(path);
+        GameServer server(path, settings, [](const std::string&) {});
+        EXPECT_FALSE(server.ok());
+        EXPECT_NE(server.error().find("cannot use " + path), std::string::npos) << server.error();
+        if (path != text) {
+            EXPECT_NE(server.error().find("not a Vantoria server database"), std::string::npos) << server.error();
+            EXPECT_EQ(tablesNamed(path, "users"), 0) << "nothing of the server's was added";
+            EXPECT_EQ(tablesNamed(path, "prefs"), 1);
+        }
+    }
+    engine::SqlitePreferenceStore prefs(gameDir);
+    EXPECT_EQ(prefs.getInt("coins"), 1234);
 }
 
 }  // namespace

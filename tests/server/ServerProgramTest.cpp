@@ -21,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/SqlitePreferenceStore.h"
 #include "support/EngineFixture.h"
 
 extern char** environ;
@@ -139,6 +140,22 @@ TEST(ServerProgramTest, RefusesABadCommandLineAndAnUnusableDatabase) {
         EXPECT_EQ(server.line(), "");
         EXPECT_EQ(server.stopAndWait(0), c.exitCode);
     }
+}
+
+TEST(ServerProgramTest, RefusesACopyOfTheGamesPreferencesAsItsDatabase) {
+    testsupport::TempDir data;
+    {
+        engine::SqlitePreferenceStore prefs(data.path());
+        prefs.setString("name", "Anka");
+    }
+    const std::string db = data.path() + "/" + engine::SqlitePreferenceStore::kDatabaseFile;
+    ServerProcess server({"--port", "0", "--db", db});
+    EXPECT_EQ(server.line(), "");
+    EXPECT_EQ(server.stopAndWaitAtMost(0, kHung), 1);
+    EXPECT_NE(server.log().find("Cannot use the database: cannot use " + db + ": the file is not a Vantoria server database"),
+              std::string::npos)
+        << server.log();
+    EXPECT_EQ(engine::SqlitePreferenceStore(data.path()).getString("name"), "Anka");
 }
 
 TEST(ServerProgramTest, RefusesARoomLongerThanARideCanHoldBeforeSeedingAnything) {

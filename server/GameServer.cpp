@@ -15,6 +15,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -276,7 +277,8 @@ bool GameServer::loadSettings(const std::string& path, Settings& out, std::strin
 
 GameServer::GameServer(const std::string& dbPath, Settings settings, LogSink log)
     : store_(dbPath), log_(std::move(log)) {
-    settingsJson_ = Json::parse(SyncedData::storedText(settings.values, settings.present));
+    settingsText_ = Json::parse(SyncedData::storedText(settings.values, settings.present))
+                        .dump(-1, ' ', false, Json::error_handler_t::replace);
     for (const MultiPlayerGameType& room : settings.values.gameTypes) rooms_.insert(room.RoomID);
     roomList_ = settings.values.gameTypes;
 }
@@ -323,8 +325,7 @@ bool houseRide(const HouseRider& rider, const MultiPlayerGameType& room, ServerS
         if (events.empty() && d > target) events.push_back(std::make_shared<IngameDataFinished>(t));
         if (d > target + kHouseRunOut) break;
     }
-    out.positions = CarPositionData::SerializeAll(samples);
-    out.events = IngameData::SerializeAll(events);
+    out.sent = MultiplayerData(CarPositionData::SerializeAll(samples), IngameData::SerializeAll(events)).toJson().dump();
     return true;
 }
 
@@ -414,7 +415,7 @@ void GameServer::log(const std::string& line) const {
 }
 
 GameServer::Reply GameServer::handle(std::string_view path, const Form& form) {
-    std::lock_guard lock(mutex_);
+    // No lock: the settings are fixed from the start and the store takes its own turns.
     const Fields fields(form);
     try {
         if (path == kSyncPath) return sync(fields);
@@ -427,17 +428,17 @@ GameServer::Reply GameServer::handle(std::string_view path, const Form& form) {
     }
 }
 
-int32_t GameServer::authenticate(const Fields& f) {
+ServerStore::User GameServer::authenticate(const Fields& f) {
     const int32_t id = f.integer("user_id");
     if (id <= 0) throw Refused{403, "user_id: not a player"};
     const std::string& pass = f.text("pass");
-    const auto stored = store_.passOf(id);
+    const auto stored = store_.account(id);
     const ServerStore::PassHash given = hashOf(pass);
     // One answer for an unknown player and a wrong password, and a comparison that takes as
     // long whatever the bytes, so neither tells a guesser anything.
-    if (!stored || CRYPTO_memcmp(stored->data(), given.data(), given.size()) != 0)
+    if (!stored || CRYPTO_memcmp(stored->first.data(), given.data(), given.size()) != 0)
         throw Refused{403, "user_id and pass do not match"};
-    return id;
+    return stored->second;
 }
 
 int32_t GameServer::room(const Fields& f) const {
@@ -458,8 +459,7 @@ GameServer::Reply GameServer::sync(const Fields& f) {
         pass = newPass();
         if (!pass) throw Refused{500, "no random bytes for a password"};
     } else {
-        facts.id = authenticate(f);
-        if (auto known = store_.user(facts.id)) facts = *known;
+        facts = authenticate(f);
     }
     if (auto name = f.optionalText("name")) {
         if (isShowableName(*name)) facts.name = *name;
@@ -477,16 +477,16 @@ GameServer::Reply GameServer::sync(const Fields& f) {
         throw Refused{500, "store: " + store_.error()};
     }
 
-    Json answer = Json::object();
-    if (type != "USER") answer["settings"] = settingsJson_;
-    answer["userID"] = facts.id;
-    answer["level"] = facts.level;
-    if (pass) answer["pass"] = *pass;
-    return {200, answer.dump(-1, ' ', false, Json::error_handler_t::replace)};
+    // The keys in the order the answer always had; the settings go as written out at start.
+    std::string answer = "{\"level\":" + std::to_string(facts.level);
+    if (pass) answer += ",\"pass\":" + Json(*pass).dump();
+    if (type != "USER") answer += ",\"settings\":" + settingsText_;
+    answer += ",\"userID\":" + std::to_string(facts.id) + "}";
+    return {200, std::move(answer)};
 }
 
 GameServer::Reply GameServer::findGame(const Fields& f) {
-    const int32_t userId = authenticate(f);
+    const int32_t userId = authenticate(f).id;
     if (f.integer("multiplayer_version") != MultiplayerConnection::kMultiplayerVersion)
         throw Refused{400, "multiplayer_version: not the version of this server"};
     if (auto type = f.optionalText("type")) {
@@ -512,13 +512,35 @@ GameServer::Reply GameServer::rematch(const Fields& f, int32_t userId) {
     return match(userId, game->roomId, *ride);
 }
 
+namespace {
+
+// A record's JSON text with some of its values given as text already written: each key of
+// `given` takes its text in place of the record's value there.
+void writeWith(const nlohmann::ordered_json& record, const std::vector<std::pair<std::string_view, std::string_view>>& given,
+               std::string& out) {
+    out += '{';
+    bool first = true;
+    for (auto it = record.begin(); it != record.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        out += Json(it.key()).dump();
+        out += ':';
+        bool written = false;
+        for (const auto& [key, text] : given)
+            if (key == it.key()) {
+                out += text;
+                written = true;
+            }
+        if (!written) out += it.value().dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+    out += '}';
+}
+
+}  // namespace
+
 GameServer::Reply GameServer::match(int32_t userId, int32_t roomId, const ServerStore::Ride& ride) {
-    auto car = std::make_shared<MultiPlayerCarData>();
-    std::string error;
-    const Json carJson = Json::parse(ride.carData, nullptr, false);
-    if (!MultiPlayerCarData::fromJson(carJson, *car, error)) throw Refused{500, "stored bike: " + error};
-    const auto opponent = store_.user(ride.userId);
-    if (!opponent) throw Refused{500, "stored ride of an unknown player"};
+    // The ride and the bike were checked when they came and go out as they were kept.
+    if (ride.sent.empty() || ride.carData.empty()) throw Refused{500, "stored ride is empty"};
 
     // The ride replays over the traffic it was ridden on, from the other side of the road.
     ServerStore::Game game{0, userId, roomId, ride.userId, ride.seed, ride.speed, !ride.isPlayer1};
@@ -531,20 +553,24 @@ GameServer::Reply GameServer::match(int32_t userId, int32_t roomId, const Server
     answer.IsPlayer1 = game.isPlayer1;
     answer.Opponent = std::make_shared<GameUserData>();
     answer.Opponent->UserID = ride.userId;
-    answer.Opponent->Name = opponent->name;
+    answer.Opponent->Name = ride.userName;
     answer.Opponent->Level = ride.userLevel;
-    answer.Opponent->Wins = opponent->wins;
-    answer.Opponent->CarData = car;
-    answer.MultiplayerData = std::make_shared<MultiplayerData>(ride.positions, ride.events);
+    answer.Opponent->Wins = ride.userWins;
     answer.Seed = game.seed;
     answer.Speed = game.speed;
+    const nlohmann::ordered_json record = answer.toJson();
+    std::string opponent;
+    writeWith(record.at("Opponent"), {{"CarData", ride.carData}}, opponent);
+    std::string text;
+    text.reserve(ride.sent.size() + opponent.size() + 256);
+    writeWith(record, {{"Opponent", opponent}, {"MultiplayerData", ride.sent}}, text);
     log("Match " + std::to_string(*gameId) + ": player " + std::to_string(userId) + " against the ride of player " +
         std::to_string(ride.userId) + " in room " + std::to_string(roomId));
-    return {200, answer.toJson().dump(-1, ' ', false, Json::error_handler_t::replace)};
+    return {200, std::move(text)};
 }
 
 GameServer::Reply GameServer::saveGame(const Fields& f) {
-    const int32_t userId = authenticate(f);
+    const int32_t userId = authenticate(f).id;
     if (f.integer("multiplayer_version") != MultiplayerConnection::kMultiplayerVersion)
         throw Refused{400, "multiplayer_version: not the version of this server"};
 
@@ -594,36 +620,125 @@ GameServer::Reply GameServer::saveGame(const Fields& f) {
         log("Player " + std::to_string(userId) + " sent a ride without samples; nothing kept");
         return {200, ""};
     }
-    ride.positions = std::move(read.OpponentPositions);
-    ride.events = std::move(read.IngameData);
+    ride.sent = read.toJson().dump();
     if (!store_.putRide(ride)) throw Refused{500, "store: " + store_.error()};
     log("Kept the ride of player " + std::to_string(userId) + " in room " + std::to_string(ride.roomId) + " (" +
-        std::to_string(ride.positions.size() / CarPositionData::LENGTH) + " samples)");
+        std::to_string(read.OpponentPositions.size() / CarPositionData::LENGTH) + " samples)");
     return {200, ""};
 }
+
+namespace {
+
+// Each connection holds a worker while it is open, so there are as many as there are
+// connections, up to a bound: idle or slow clients do not keep a new one waiting. Workers start
+// for the cores and are added when every one is busy.
+class Workers final : public httplib::TaskQueue {
+public:
+    Workers(size_t least, size_t most) : most_(most) {
+        std::lock_guard lock(mutex_);
+        while (threads_.size() < least) threads_.emplace_back([this] { work(); });
+    }
+    ~Workers() override { shutdown(); }
+
+    void enqueue(std::function<void()> fn) override {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(fn));
+            if (jobs_.size() > idle_ && threads_.size() < most_) threads_.emplace_back([this] { work(); });
+        }
+        ready_.notify_one();
+    }
+    // Every job taken is done first.
+    void shutdown() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        ready_.notify_all();
+        for (std::thread& t : threads_)
+            if (t.joinable()) t.join();
+    }
+
+private:
+    void work() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex_);
+                ++idle_;
+                ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+                --idle_;
+                if (jobs_.empty()) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+    const size_t most_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    size_t idle_ = 0;
+    bool stopping_ = false;
+};
+
+// Beyond this many open connections a new one waits for a worker.
+constexpr size_t kMostWorkers = 256;
+// Connections waiting to be taken: a burst of new clients is queued, not turned away to retry.
+constexpr int kListenBacklog = 1024;
+// Calls a client may make on one connection before it is closed and made anew.
+constexpr size_t kKeepAliveCalls = 10000;
+// A client that sends nothing for this long, in or between calls, is let go; the write time-out
+// is longer, for answers of a ride to slow networks.
+constexpr time_t kReadTimeoutSeconds = 2;
+constexpr time_t kIdleTimeoutSeconds = 2;
+constexpr time_t kWriteTimeoutSeconds = 5;
+
+}  // namespace
 
 int GameServer::bind(const std::string& host, int port) {
     http_ = std::make_unique<httplib::Server>();
     httplib::Server& s = *http_;
     s.set_payload_max_length(kMaxBodyBytes);
     s.set_tcp_nodelay(true);
+    s.set_read_timeout(kReadTimeoutSeconds);
+    s.set_write_timeout(kWriteTimeoutSeconds);
+    s.set_keep_alive_timeout(kIdleTimeoutSeconds);
+    s.set_keep_alive_max_count(kKeepAliveCalls);
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    s.new_task_queue = [cores] { return new Workers(cores, std::max(kMostWorkers, cores)); };
     // Only this server on its port: a second one is refused rather than handed half the calls.
     s.set_socket_options([this](int fd) {
         const int yes = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         listenFd_ = fd;
     });
-    auto serve = [this](const httplib::Request& req, httplib::Response& res) {
+    // The body is read here rather than by the library, which takes no form beyond 8 KiB and
+    // would refuse every real ride; the size bound still holds (413).
+    auto serve = [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
+        std::string body;
+        const bool whole = content([&](const char* data, size_t size) {
+            body.append(data, size);
+            return true;
+        });
+        // Too large (the library has set 413) or cut short: nothing is done with it.
+        if (!whole) {
+            if (res.status == -1 || res.status == 200) res.status = 400;
+            return;
+        }
         const std::string type = req.get_header_value("Content-Type");
         Reply reply;
         if (!type.starts_with("application/x-www-form-urlencoded")) {
             log("Refused " + req.path + ": not a form");
             reply = {400, "not a form"};
         } else {
-            reply = handle(req.path, decodeForm(req.body));
+            reply = handle(req.path, decodeForm(body));
         }
         res.status = reply.status;
-        res.set_content(reply.body, reply.status == 200 ? "application/json" : "text/plain");
+        res.set_content(std::move(reply.body), reply.status == 200 ? "application/json" : "text/plain");
     };
     for (const std::string& path : {kSyncPath, kFindGamePath, kSaveGamePath}) s.Post(path, serve);
     s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
@@ -633,6 +748,9 @@ int GameServer::bind(const std::string& host, int port) {
     if (port_ <= 0) {
         port_ = -1;
         listenFd_ = -1;
+    } else if (listenFd_ >= 0) {
+        // Listening again on the bound socket only deepens its queue.
+        ::listen(listenFd_, kListenBacklog);
     }
     host_ = host;
     return port_;

@@ -78,7 +78,7 @@ public:
 
     // False (see error()) when the database cannot be used.
     bool ok() const { return store_.ok(); }
-    const std::string& error() const { return store_.error(); }
+    std::string error() const { return store_.error(); }
 
     // One call by its path; the HTTP side decodes the form and sends the reply.
     Reply handle(std::string_view path, const Form& form);
@@ -104,13 +104,13 @@ private:
     Reply findGame(const Fields& f);
     Reply rematch(const Fields& f, int32_t userId);
     Reply saveGame(const Fields& f);
-    int32_t authenticate(const Fields& f);
+    ServerStore::User authenticate(const Fields& f);
     int32_t room(const Fields& f) const;
     Reply match(int32_t userId, int32_t roomId, const ServerStore::Ride& ride);
     void log(const std::string& line) const;
 
     ServerStore store_;
-    nlohmann::json settingsJson_;
+    std::string settingsText_;
     std::set<int32_t> rooms_;
     std::vector<MultiPlayerGameType> roomList_;
     LogSink log_;

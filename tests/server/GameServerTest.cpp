@@ -431,6 +431,25 @@ TEST_F(GameServerTest, HostileOrMalformedRidesAreRefusedAndNothingIsKept) {
     EXPECT_EQ(post(kFind, findForm(b))->body, "null");
 }
 
+TEST_F(GameServerTest, ARideOfARealRaceIsKeptAndHandedOutWhole) {
+    const Player a = newPlayer("Anka");
+    const Player b = newPlayer("Bora");
+    // Three minutes at ten samples a second: a form of some 50 KB, far beyond a small form.
+    std::vector<CarPositionData> samples;
+    for (int k = 0; k < 1800; ++k) {
+        const float t = static_cast<float>(k) * 0.1f;
+        samples.push_back({t, 1.75f - 0.002f * static_cast<float>(k % 500), 31.5f * t, 0.01f * static_cast<float>(k % 9),
+                           static_cast<float>(k * 3)});
+    }
+    auto saved = post(kSave, rideForm(a, ridePositions(samples)));
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->status, 200) << saved->body;
+    const auto match = find(b);
+    ASSERT_NE(match, nullptr);
+    EXPECT_EQ(match->MultiplayerData->OpponentPositions, ridePositions(samples));
+    EXPECT_EQ(match->MultiplayerData->IngameData, rideEvents());
+}
+
 TEST_F(GameServerTest, AnAbandonedRideIsAcceptedAndKeptAsNoOpponent) {
     const Player a = newPlayer("Anka");
     const Player b = newPlayer("Bora");
@@ -698,6 +717,67 @@ TEST(GameServerStoreTest, ADatabaseThatIsNotTheServersOwnIsRefusedAndLeftAsItWas
     }
     engine::SqlitePreferenceStore prefs(gameDir);
     EXPECT_EQ(prefs.getInt("coins"), 1234);
+}
+
+// A database kept by an earlier server, whose rides hold their streams as bytes, is taken as it
+// is: its players sign in and its rides are handed out whole.
+TEST(GameServerStoreTest, RidesKeptByAnEarlierServerAreHandedOutWhole) {
+    testsupport::TempDir dir;
+    const std::string path = dir.path() + "/earlier.db";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        const char* schema =
+            "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, pass_hash BLOB NOT NULL, name TEXT NOT NULL,"
+            " level INTEGER NOT NULL, wins INTEGER NOT NULL);"
+            "CREATE TABLE rides (user_id INTEGER NOT NULL REFERENCES users(id), room_id INTEGER NOT NULL,"
+            " seq INTEGER NOT NULL, user_level INTEGER NOT NULL, seed INTEGER NOT NULL, speed REAL NOT NULL,"
+            " is_p1 INTEGER NOT NULL, did_win INTEGER NOT NULL, did_finish INTEGER NOT NULL, car_data TEXT NOT NULL,"
+            " positions BLOB NOT NULL, events BLOB, PRIMARY KEY (user_id, room_id));"
+            "CREATE INDEX rides_by_room ON rides (room_id, seq);"
+            "CREATE TABLE games (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL REFERENCES users(id),"
+            " room_id INTEGER NOT NULL, opponent_id INTEGER NOT NULL REFERENCES users(id), seed INTEGER NOT NULL,"
+            " speed REAL NOT NULL, is_p1 INTEGER NOT NULL);"
+            "PRAGMA application_id = 1448366934;"
+            "INSERT INTO users (pass_hash, name, level, wins) VALUES (zeroblob(32), 'Anka', 9, 3);";
+        ASSERT_EQ(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "INSERT INTO rides VALUES (1, 2, 1, 9, -777, 1.5, 1, 1, 1, ?, ?, ?)", -1, &s,
+                                     nullptr),
+                  SQLITE_OK);
+        const std::string bike = bikeOfA().toJsonText();
+        const auto positions = ridePositions(samplesOfA());
+        const auto events = rideEvents();
+        sqlite3_bind_text(s, 1, bike.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_blob(s, 2, positions.data(), static_cast<int>(positions.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(s, 3, events.data(), static_cast<int>(events.size()), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_DONE);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+    GameServer::Settings settings;
+    std::string error;
+    ASSERT_TRUE(GameServer::loadSettings(GameServer::defaultSettingsPath(), settings, error)) << error;
+    GameServer server(path, settings, [](const std::string&) {});
+    ASSERT_TRUE(server.ok()) << server.error();
+    auto joined = server.handle(kSync, {{"user_id", "0"}, {"sync_type", "USER"}});
+    ASSERT_EQ(joined.status, 200);
+    const json b = json::parse(joined.body);
+    EXPECT_EQ(b.at("userID"), 2);
+    auto found = server.handle(kFind, {{"user_id", "2"},
+                                       {"pass", b.at("pass").get<std::string>()},
+                                       {"room_id", std::to_string(kRoom)},
+                                       {"multiplayer_version", "3"}});
+    ASSERT_EQ(found.status, 200) << found.body;
+    std::shared_ptr<GameData> match;
+    ASSERT_EQ(GameData::readAnswer(found.body, match, error), GameData::Read::Match) << error;
+    EXPECT_EQ(match->Opponent->Name, "Anka");
+    EXPECT_EQ(match->Opponent->Wins, 3);
+    EXPECT_EQ(*match->Opponent->CarData, bikeOfA());
+    EXPECT_EQ(match->MultiplayerData->OpponentPositions, ridePositions(samplesOfA()));
+    EXPECT_EQ(match->MultiplayerData->IngameData, rideEvents());
+    EXPECT_EQ(match->Seed, -777);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/MenuSoundController.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
+#include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/Time.h"
 #include "platform/UI.h"
@@ -78,12 +79,12 @@ void InputController::awake() {
     controlMode = data->controlMode();
     accelerationMode = data->accelerationMode();
     sensitivity = data->sensitivity();
-    bindPedals();
+    bindControls();
 }
 
 void InputController::onDestroy() {
-    for (auto& undo : unbindPedals_) undo();
-    unbindPedals_.clear();
+    for (auto& undo : unbindControls_) undo();
+    unbindControls_.clear();
 }
 
 void InputController::onEnable() {
@@ -128,25 +129,48 @@ void InputController::chooseControls() {
     showFrontLiftButton(true);
 }
 
-void InputController::bindPedals() {
-    auto bind = [this](const std::string& path, void (InputController::*down)(), void (InputController::*up)()) {
-        engine::GameObject* pedal = resolve(gameObject(), path);
-        engine::PressArea* area = pedal ? pedal->GetComponent<engine::PressArea>() : nullptr;
-        if (!area) return;
-        engine::Handle<engine::PressArea> kept(area);
-        auto pressed = area->onPointerDown.add([this, down] { (this->*down)(); });
-        auto lifted = area->onPointerUp.add([this, up] { (this->*up)(); });
-        unbindPedals_.push_back([kept, pressed, lifted] {
-            if (engine::PressArea* a = kept.get()) {
-                a->onPointerDown.remove(pressed);
-                a->onPointerUp.remove(lifted);
-            }
-        });
-    };
-    for (const ControlModeMapping& m : controlModeMappings) {
-        bind(m.gasSprite, &InputController::gasPressed, &InputController::gasReleased);
-        bind(m.brakeSprite, &InputController::brakePressed, &InputController::brakeReleased);
+void InputController::bindHold(engine::GameObject* target, void (InputController::*down)(),
+                               void (InputController::*up)()) {
+    engine::PressArea* area = target ? target->GetComponent<engine::PressArea>() : nullptr;
+    if (!area) {
+        if (target) engine::Debug::LogWarning("InputController: '" + target->name + "' has no press area to hold");
+        return;
     }
+    engine::Handle<engine::PressArea> kept(area);
+    auto pressed = area->onPointerDown.add([this, down] { (this->*down)(); });
+    auto lifted = area->onPointerUp.add([this, up] { (this->*up)(); });
+    unbindControls_.push_back([kept, pressed, lifted] {
+        if (engine::PressArea* a = kept.get()) {
+            a->onPointerDown.remove(pressed);
+            a->onPointerUp.remove(lifted);
+        }
+    });
+}
+
+void InputController::bindTap(engine::GameObject* target, void (InputController::*tapped)()) {
+    engine::Button* button = target ? target->GetComponent<engine::Button>() : nullptr;
+    if (!button) {
+        if (target) engine::Debug::LogWarning("InputController: '" + target->name + "' has no button to tap");
+        return;
+    }
+    engine::Handle<engine::Button> kept(button);
+    auto clicked = button->onClick.add([this, tapped] { (this->*tapped)(); });
+    unbindControls_.push_back([kept, clicked] {
+        if (engine::Button* b = kept.get()) b->onClick.remove(clicked);
+    });
+}
+
+void InputController::bindControls() {
+    for (const ControlModeMapping& m : controlModeMappings) {
+        bindHold(resolve(gameObject(), m.gasSprite), &InputController::gasPressed, &InputController::gasReleased);
+        bindHold(resolve(gameObject(), m.brakeSprite), &InputController::brakePressed, &InputController::brakeReleased);
+    }
+    bindHold(nitroButtonGO.get(), &InputController::nitroPointerDown, &InputController::nitroPointerUp);
+    bindHold(frontLiftButtonGO.get(), &InputController::frontLiftPointerDown, &InputController::frontLiftPointerUp);
+    bindTap(cameraButtonGO.get(), &InputController::toggleCamera);
+    bindTap(pauseButtonGO.get(), &InputController::pauseClicked);
+    // Online the exit button takes the pause button's place: the first tap asks, the second leaves.
+    bindTap(exitButtonGO.get(), &InputController::pauseClicked);
 }
 
 void InputController::controlOrAccelerationChanged() {

@@ -125,10 +125,13 @@ private:
     void tintBrake(float alpha);
     engine::Routine hideExitConfirmation();
 
-    // A finger on a scheme's gas or brake pedal (a press area) works the throttle or the brake.
-    void bindPedals();
+    // A finger on a scheme's gas or brake pedal, or on the nitro or wheelie button (press areas),
+    // works them while it is down; a tap on the camera, pause or online exit button acts once.
+    void bindControls();
+    void bindHold(engine::GameObject* target, void (InputController::*down)(), void (InputController::*up)());
+    void bindTap(engine::GameObject* target, void (InputController::*tapped)());
 
     engine::RoutineHandle exitConfirmationRoutine_;
-    std::vector<std::function<void()>> unbindPedals_;
+    std::vector<std::function<void()>> unbindControls_;
     static inline engine::InstanceSlot<InputController> _instance;
 };

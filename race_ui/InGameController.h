@@ -118,7 +118,12 @@ private:
     engine::Routine nearPassRoutine(engine::Handle<engine::Text> label, engine::Vector2 startPosition);
     engine::Routine brokenGlassRoutine(engine::Handle<engine::GameObject> overlay);
 
+    // Stops the fading go of a countdown that has already let the race run, as its own end would.
+    void finishTimerTail();
+
     engine::RoutineHandle timerRoutine_;
+    // The running countdown has shown go (raised its end); only its fade is left.
+    bool timerGoShown_ = false;
     std::vector<engine::RoutineHandle> nearPassRoutines_;
     std::array<engine::RoutineHandle, 2> glassRoutines_;  // left, right
     std::vector<engine::Event<>::Id> beganListeners_;

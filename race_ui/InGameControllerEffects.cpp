@@ -50,12 +50,25 @@ void setGlassAlpha(engine::GameObject* overlay, float alpha) {
 }  // namespace
 
 void InGameController::startTimer() {
-    // One countdown at a time: a second one would end the same pause twice.
+    // A countdown past its go has already let the race run: a pause, a closed tip or a restart
+    // that comes during its fade needs a countdown of its own, or the race would never run again.
+    if (timerRoutine_.isRunning() && timerGoShown_) finishTimerTail();
+    // One countdown at a time before go: a second one would end the same pause twice, and the
+    // running one's go settles the race anyway.
     if (timerRoutine_.isRunning()) {
         engine::Debug::LogWarning("InGameController: a countdown is already running; the new one is not started");
         return;
     }
+    timerGoShown_ = false;
     timerRoutine_ = startRoutine(startScreenTimer());
+}
+
+void InGameController::finishTimerTail() {
+    stopRoutine(timerRoutine_);
+    timerRoutine_ = {};
+    timerGoShown_ = false;
+    if (engine::Text* label = timerLabel.get()) label->setEnabled(false);
+    if (engine::GameObject* holder = godModBtn.get()) holder->SetActive(true);
 }
 
 void InGameController::setTimerText(const std::string& text) {
@@ -81,9 +94,11 @@ engine::Routine InGameController::startScreenTimer() {
     setTimerText("1");
     co_await timerPhases(hold, fade, false);
     setTimerText(ApplicationData::term("go"));
+    timerGoShown_ = true;
     screenTimerEnded.raise();
     co_await timerPhases(hold, fade, false);
 
+    timerGoShown_ = false;
     if (engine::Text* label = timerLabel.get()) label->setEnabled(false);
     if (engine::GameObject* holder = godModBtn.get()) holder->SetActive(true);
 }

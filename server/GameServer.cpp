@@ -5,8 +5,17 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -131,7 +140,37 @@ std::string readFile(const std::string& path, std::string& error) {
     return s;
 }
 
+constexpr float kHouseSampleStep = 0.1f;
+constexpr float kHouseRampSeconds = 5.0f;
+constexpr float kHouseLane = 1.75f;
+constexpr float kHouseDistanceWithoutTarget = 3000.0f;
+constexpr float kHouseRunOut = 50.0f;
+// As many samples as the game's reader takes in one ride.
+constexpr size_t kMaxHouseSamples = MultiplayerData::kMaxStreamBytes / CarPositionData::LENGTH;
+
+// Where a house ride at `pace` metres a second is after `t` seconds: from standing to the pace
+// over the ramp, then steady.
+float houseDistance(float pace, float t) {
+    return t < kHouseRampSeconds ? pace * t * t / (2 * kHouseRampSeconds) : pace * (t - kHouseRampSeconds / 2);
+}
+
+std::optional<std::string> roomBeyondRide(const std::vector<MultiPlayerGameType>& rooms) {
+    for (const MultiPlayerGameType& room : rooms)
+        if (room.TargetDistance > GameServer::maxTargetDistance())
+            return "room " + std::to_string(room.RoomID) + ": TargetDistance " + std::to_string(room.TargetDistance) +
+                   " km is beyond what a ride can hold (at most " + std::to_string(GameServer::maxTargetDistance()) +
+                   " km)";
+    return std::nullopt;
+}
+
 }  // namespace
+
+int32_t GameServer::maxTargetDistance() {
+    const float pace = kMinHouseKmPerHour / 3.6f;
+    const float reach = houseDistance(pace, static_cast<float>(kMaxHouseSamples - 1) * kHouseSampleStep);
+    // A kilometre short, so rounding never makes the last sample one too many.
+    return static_cast<int32_t>((reach - kHouseRunOut) / 1000.0f) - 1;
+}
 
 // A call the server will not answer: the status and the reason for the log and the reply.
 // Reasons name fields, never their values.
@@ -227,6 +266,10 @@ bool GameServer::loadSettings(const std::string& path, Settings& out, std::strin
         error = path + ": " + why;
         return false;
     }
+    if (auto why = roomBeyondRide(values->gameTypes)) {
+        error = path + ": " + *why;
+        return false;
+    }
     read.values = std::move(*values);
     out = std::move(read);
     return true;
@@ -234,7 +277,8 @@ bool GameServer::loadSettings(const std::string& path, Settings& out, std::strin
 
 GameServer::GameServer(const std::string& dbPath, Settings settings, LogSink log)
     : store_(dbPath), log_(std::move(log)) {
-    settingsJson_ = Json::parse(SyncedData::storedText(settings.values, settings.present));
+    settingsText_ = Json::parse(SyncedData::storedText(settings.values, settings.present))
+                        .dump(-1, ' ', false, Json::error_handler_t::replace);
     for (const MultiPlayerGameType& room : settings.values.gameTypes) rooms_.insert(room.RoomID);
     roomList_ = settings.values.gameTypes;
 }
@@ -263,30 +307,26 @@ struct HouseRider {
     }
 };
 
-constexpr float kHouseSampleStep = 0.1f;
-constexpr float kHouseRampSeconds = 5.0f;
-constexpr float kHouseLane = 1.75f;
-constexpr float kHouseDistanceWithoutTarget = 3000.0f;
-constexpr float kHouseRunOut = 50.0f;
 
 // From standing to the rider's pace over the ramp, then steady, until past the room's target,
-// with the finish recorded where it is passed.
-void houseRide(const HouseRider& rider, const MultiPlayerGameType& room, ServerStore::Ride& out) {
+// with the finish recorded where it is passed. False when the ride would not fit in what the
+// game's reader takes.
+bool houseRide(const HouseRider& rider, const MultiPlayerGameType& room, ServerStore::Ride& out) {
     const float pace = rider.KmPerHour / 3.6f;
     const float target = room.TargetDistance > 0 ? static_cast<float>(room.TargetDistance) * 1000.0f
                                                  : kHouseDistanceWithoutTarget;
     std::vector<CarPositionData> samples;
     std::vector<std::shared_ptr<IngameData>> events;
     for (int32_t k = 0;; ++k) {
+        if (samples.size() == kMaxHouseSamples) return false;
         const float t = static_cast<float>(k) * kHouseSampleStep;
-        const float d = t < kHouseRampSeconds ? pace * t * t / (2 * kHouseRampSeconds)
-                                              : pace * (t - kHouseRampSeconds / 2);
+        const float d = houseDistance(pace, t);
         samples.push_back({t, kHouseLane, d, 0, std::floor(d)});
         if (events.empty() && d > target) events.push_back(std::make_shared<IngameDataFinished>(t));
         if (d > target + kHouseRunOut) break;
     }
-    out.positions = CarPositionData::SerializeAll(samples);
-    out.events = IngameData::SerializeAll(events);
+    out.sent = MultiplayerData(CarPositionData::SerializeAll(samples), IngameData::SerializeAll(events)).toJson().dump();
+    return true;
 }
 
 }  // namespace
@@ -316,11 +356,16 @@ bool GameServer::seedHouseRides(const std::string& path, std::string& error) {
             error = path + ": rider " + std::to_string(riders.size()) + " has no showable name";
             return false;
         }
-        if (!(rider.KmPerHour >= 30 && rider.KmPerHour <= 400) || rider.Level < 0) {
+        if (!(rider.KmPerHour >= kMinHouseKmPerHour && rider.KmPerHour <= kMaxHouseKmPerHour) || rider.Level < 0) {
             error = path + ": rider " + std::to_string(riders.size()) + " rides outside the game's range";
             return false;
         }
         riders.push_back(std::move(rider));
+    }
+    // Settings that did not come through loadSettings are held to the same bound.
+    if (auto why = roomBeyondRide(roomList_)) {
+        error = *why;
+        return false;
     }
     for (size_t i = 0; i < roomList_.size(); ++i) {
         const MultiPlayerGameType& room = roomList_[i];
@@ -351,7 +396,10 @@ bool GameServer::seedHouseRides(const std::string& path, std::string& error) {
         ride.didWin = true;
         ride.didFinish = true;
         ride.carData = rider.CarData->toJsonText();
-        houseRide(rider, room, ride);
+        if (!houseRide(rider, room, ride)) {
+            error = "room " + std::to_string(room.RoomID) + ": the house ride does not fit in a ride";
+            return false;
+        }
         if (!store_.putRide(ride)) {
             error = "store: " + store_.error();
             return false;
@@ -367,7 +415,7 @@ void GameServer::log(const std::string& line) const {
 }
 
 GameServer::Reply GameServer::handle(std::string_view path, const Form& form) {
-    std::lock_guard lock(mutex_);
+    // No lock: the settings are fixed from the start and the store takes its own turns.
     const Fields fields(form);
     try {
         if (path == kSyncPath) return sync(fields);
@@ -380,17 +428,17 @@ GameServer::Reply GameServer::handle(std::string_view path, const Form& form) {
     }
 }
 
-int32_t GameServer::authenticate(const Fields& f) {
+ServerStore::User GameServer::authenticate(const Fields& f) {
     const int32_t id = f.integer("user_id");
     if (id <= 0) throw Refused{403, "user_id: not a player"};
     const std::string& pass = f.text("pass");
-    const auto stored = store_.passOf(id);
+    const auto stored = store_.account(id);
     const ServerStore::PassHash given = hashOf(pass);
     // One answer for an unknown player and a wrong password, and a comparison that takes as
     // long whatever the bytes, so neither tells a guesser anything.
-    if (!stored || CRYPTO_memcmp(stored->data(), given.data(), given.size()) != 0)
+    if (!stored || CRYPTO_memcmp(stored->first.data(), given.data(), given.size()) != 0)
         throw Refused{403, "user_id and pass do not match"};
-    return id;
+    return stored->second;
 }
 
 int32_t GameServer::room(const Fields& f) const {
@@ -411,8 +459,7 @@ GameServer::Reply GameServer::sync(const Fields& f) {
         pass = newPass();
         if (!pass) throw Refused{500, "no random bytes for a password"};
     } else {
-        facts.id = authenticate(f);
-        if (auto known = store_.user(facts.id)) facts = *known;
+        facts = authenticate(f);
     }
     if (auto name = f.optionalText("name")) {
         if (isShowableName(*name)) facts.name = *name;
@@ -430,16 +477,16 @@ GameServer::Reply GameServer::sync(const Fields& f) {
         throw Refused{500, "store: " + store_.error()};
     }
 
-    Json answer = Json::object();
-    if (type != "USER") answer["settings"] = settingsJson_;
-    answer["userID"] = facts.id;
-    answer["level"] = facts.level;
-    if (pass) answer["pass"] = *pass;
-    return {200, answer.dump(-1, ' ', false, Json::error_handler_t::replace)};
+    // The keys in the order the answer always had; the settings go as written out at start.
+    std::string answer = "{\"level\":" + std::to_string(facts.level);
+    if (pass) answer += ",\"pass\":" + Json(*pass).dump();
+    if (type != "USER") answer += ",\"settings\":" + settingsText_;
+    answer += ",\"userID\":" + std::to_string(facts.id) + "}";
+    return {200, std::move(answer)};
 }
 
 GameServer::Reply GameServer::findGame(const Fields& f) {
-    const int32_t userId = authenticate(f);
+    const int32_t userId = authenticate(f).id;
     if (f.integer("multiplayer_version") != MultiplayerConnection::kMultiplayerVersion)
         throw Refused{400, "multiplayer_version: not the version of this server"};
     if (auto type = f.optionalText("type")) {
@@ -465,13 +512,35 @@ GameServer::Reply GameServer::rematch(const Fields& f, int32_t userId) {
     return match(userId, game->roomId, *ride);
 }
 
+namespace {
+
+// A record's JSON text with some of its values given as text already written: each key of
+// `given` takes its text in place of the record's value there.
+void writeWith(const nlohmann::ordered_json& record, const std::vector<std::pair<std::string_view, std::string_view>>& given,
+               std::string& out) {
+    out += '{';
+    bool first = true;
+    for (auto it = record.begin(); it != record.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        out += Json(it.key()).dump();
+        out += ':';
+        bool written = false;
+        for (const auto& [key, text] : given)
+            if (key == it.key()) {
+                out += text;
+                written = true;
+            }
+        if (!written) out += it.value().dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+    out += '}';
+}
+
+}  // namespace
+
 GameServer::Reply GameServer::match(int32_t userId, int32_t roomId, const ServerStore::Ride& ride) {
-    auto car = std::make_shared<MultiPlayerCarData>();
-    std::string error;
-    const Json carJson = Json::parse(ride.carData, nullptr, false);
-    if (!MultiPlayerCarData::fromJson(carJson, *car, error)) throw Refused{500, "stored bike: " + error};
-    const auto opponent = store_.user(ride.userId);
-    if (!opponent) throw Refused{500, "stored ride of an unknown player"};
+    // The ride and the bike were checked when they came and go out as they were kept.
+    if (ride.sent.empty() || ride.carData.empty()) throw Refused{500, "stored ride is empty"};
 
     // The ride replays over the traffic it was ridden on, from the other side of the road.
     ServerStore::Game game{0, userId, roomId, ride.userId, ride.seed, ride.speed, !ride.isPlayer1};
@@ -484,20 +553,24 @@ GameServer::Reply GameServer::match(int32_t userId, int32_t roomId, const Server
     answer.IsPlayer1 = game.isPlayer1;
     answer.Opponent = std::make_shared<GameUserData>();
     answer.Opponent->UserID = ride.userId;
-    answer.Opponent->Name = opponent->name;
+    answer.Opponent->Name = ride.userName;
     answer.Opponent->Level = ride.userLevel;
-    answer.Opponent->Wins = opponent->wins;
-    answer.Opponent->CarData = car;
-    answer.MultiplayerData = std::make_shared<MultiplayerData>(ride.positions, ride.events);
+    answer.Opponent->Wins = ride.userWins;
     answer.Seed = game.seed;
     answer.Speed = game.speed;
+    const nlohmann::ordered_json record = answer.toJson();
+    std::string opponent;
+    writeWith(record.at("Opponent"), {{"CarData", ride.carData}}, opponent);
+    std::string text;
+    text.reserve(ride.sent.size() + opponent.size() + 256);
+    writeWith(record, {{"Opponent", opponent}, {"MultiplayerData", ride.sent}}, text);
     log("Match " + std::to_string(*gameId) + ": player " + std::to_string(userId) + " against the ride of player " +
         std::to_string(ride.userId) + " in room " + std::to_string(roomId));
-    return {200, answer.toJson().dump(-1, ' ', false, Json::error_handler_t::replace)};
+    return {200, std::move(text)};
 }
 
 GameServer::Reply GameServer::saveGame(const Fields& f) {
-    const int32_t userId = authenticate(f);
+    const int32_t userId = authenticate(f).id;
     if (f.integer("multiplayer_version") != MultiplayerConnection::kMultiplayerVersion)
         throw Refused{400, "multiplayer_version: not the version of this server"};
 
@@ -547,59 +620,219 @@ GameServer::Reply GameServer::saveGame(const Fields& f) {
         log("Player " + std::to_string(userId) + " sent a ride without samples; nothing kept");
         return {200, ""};
     }
-    ride.positions = std::move(read.OpponentPositions);
-    ride.events = std::move(read.IngameData);
+    ride.sent = read.toJson().dump();
     if (!store_.putRide(ride)) throw Refused{500, "store: " + store_.error()};
     log("Kept the ride of player " + std::to_string(userId) + " in room " + std::to_string(ride.roomId) + " (" +
-        std::to_string(ride.positions.size() / CarPositionData::LENGTH) + " samples)");
+        std::to_string(read.OpponentPositions.size() / CarPositionData::LENGTH) + " samples)");
     return {200, ""};
 }
+
+namespace {
+
+// Each connection holds a worker while it is open, so there are as many as there are
+// connections, up to a bound: idle or slow clients do not keep a new one waiting. Workers start
+// for the cores and are added when every one is busy.
+class Workers final : public httplib::TaskQueue {
+public:
+    Workers(size_t least, size_t most) : most_(most) {
+        std::lock_guard lock(mutex_);
+        while (threads_.size() < least) threads_.emplace_back([this] { work(); });
+    }
+    ~Workers() override { shutdown(); }
+
+    void enqueue(std::function<void()> fn) override {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(fn));
+            if (jobs_.size() > idle_ && threads_.size() < most_) threads_.emplace_back([this] { work(); });
+        }
+        ready_.notify_one();
+    }
+    // Every job taken is done first.
+    void shutdown() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        ready_.notify_all();
+        for (std::thread& t : threads_)
+            if (t.joinable()) t.join();
+    }
+
+private:
+    void work() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex_);
+                ++idle_;
+                ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+                --idle_;
+                if (jobs_.empty()) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+    const size_t most_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    size_t idle_ = 0;
+    bool stopping_ = false;
+};
+
+// Beyond this many open connections a new one waits for a worker.
+constexpr size_t kMostWorkers = 256;
+// Connections waiting to be taken: a burst of new clients is queued, not turned away to retry.
+constexpr int kListenBacklog = 1024;
+// Calls a client may make on one connection before it is closed and made anew.
+constexpr size_t kKeepAliveCalls = 10000;
+// A client that sends nothing for this long, in or between calls, is let go; the write time-out
+// is longer, for answers of a ride to slow networks.
+constexpr time_t kReadTimeoutSeconds = 2;
+constexpr time_t kIdleTimeoutSeconds = 2;
+constexpr time_t kWriteTimeoutSeconds = 5;
+
+}  // namespace
 
 int GameServer::bind(const std::string& host, int port) {
     http_ = std::make_unique<httplib::Server>();
     httplib::Server& s = *http_;
     s.set_payload_max_length(kMaxBodyBytes);
     s.set_tcp_nodelay(true);
-    auto serve = [this](const httplib::Request& req, httplib::Response& res) {
+    s.set_read_timeout(kReadTimeoutSeconds);
+    s.set_write_timeout(kWriteTimeoutSeconds);
+    s.set_keep_alive_timeout(kIdleTimeoutSeconds);
+    s.set_keep_alive_max_count(kKeepAliveCalls);
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    s.new_task_queue = [cores] { return new Workers(cores, std::max(kMostWorkers, cores)); };
+    // Only this server on its port: a second one is refused rather than handed half the calls.
+    s.set_socket_options([this](int fd) {
+        const int yes = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listenFd_ = fd;
+    });
+    // The body is read here rather than by the library, which takes no form beyond 8 KiB and
+    // would refuse every real ride; the size bound still holds (413).
+    auto serve = [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
+        std::string body;
+        const bool whole = content([&](const char* data, size_t size) {
+            body.append(data, size);
+            return true;
+        });
+        // Too large (the library has set 413) or cut short: nothing is done with it.
+        if (!whole) {
+            if (res.status == -1 || res.status == 200) res.status = 400;
+            return;
+        }
         const std::string type = req.get_header_value("Content-Type");
         Reply reply;
         if (!type.starts_with("application/x-www-form-urlencoded")) {
             log("Refused " + req.path + ": not a form");
             reply = {400, "not a form"};
         } else {
-            reply = handle(req.path, decodeForm(req.body));
+            reply = handle(req.path, decodeForm(body));
         }
         res.status = reply.status;
-        res.set_content(reply.body, reply.status == 200 ? "application/json" : "text/plain");
+        res.set_content(std::move(reply.body), reply.status == 200 ? "application/json" : "text/plain");
     };
     for (const std::string& path : {kSyncPath, kFindGamePath, kSaveGamePath}) s.Post(path, serve);
     s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         if (res.status == 413) log("Refused " + req.path + ": the body is over " + std::to_string(kMaxBodyBytes) + " bytes");
     });
     port_ = port == 0 ? s.bind_to_any_port(host) : (s.bind_to_port(host, port) ? port : -1);
-    if (port_ <= 0) port_ = -1;
+    if (port_ <= 0) {
+        port_ = -1;
+        listenFd_ = -1;
+    } else if (listenFd_ >= 0) {
+        // Listening again on the bound socket only deepens its queue.
+        ::listen(listenFd_, kListenBacklog);
+    }
     host_ = host;
     return port_;
 }
 
 bool GameServer::listen() {
     if (!http_ || port_ < 0) return false;
+    {
+        std::lock_guard lock(runMutex_);
+        if (stopping_ || listened_) return true;
+        listening_ = listened_ = true;
+    }
     log("Serving on http://" + host_ + ":" + std::to_string(port_));
-    return http_->listen_after_bind();
+    const bool served = http_->listen_after_bind();
+    {
+        std::lock_guard lock(runMutex_);
+        listening_ = false;
+    }
+    runChanged_.notify_all();
+    return served;
 }
 
 void GameServer::start() {
     if (!http_ || port_ < 0 || thread_.joinable()) return;
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    thread_ = std::thread([this, ended] {
-        http_->listen_after_bind();
-        *ended = true;
-    });
-    // The socket already takes connections; waiting for the loop keeps stop() from racing it.
-    while (!http_->is_running() && !*ended) std::this_thread::yield();
+    thread_ = std::thread([this] { listen(); });
 }
 
+namespace {
+// How long calls under way at a stop may take to be answered before their connections are cut.
+constexpr auto kStopGrace = std::chrono::milliseconds(300);
+constexpr auto kStopPoll = std::chrono::milliseconds(5);
+}  // namespace
+
 void GameServer::stop() {
-    if (http_) http_->stop();
+    {
+        std::unique_lock lock(runMutex_);
+        stopping_ = true;
+        // The library takes a stop only once its loop runs: until then it is told again and again.
+        bool told = false;
+        std::chrono::steady_clock::time_point toldAt;
+        bool cut = false;
+        while (listening_) {
+            if (!told && http_->is_running()) {
+                http_->stop();
+                told = true;
+                toldAt = std::chrono::steady_clock::now();
+            }
+            if (told) {
+                // Idle and slow connections wake to an end of input; a call being answered still
+                // sends its answer, unless it takes beyond the grace.
+                if (!cut && std::chrono::steady_clock::now() - toldAt > kStopGrace) cut = true;
+                cutConnections(cut ? SHUT_RDWR : SHUT_RD);
+            }
+            runChanged_.wait_for(lock, kStopPoll, [this] { return !listening_; });
+        }
+        if (!listened_ && listenFd_ >= 0) {
+            ::close(listenFd_);
+            listenFd_ = -1;
+        }
+    }
     if (thread_.joinable()) thread_.join();
+}
+
+void GameServer::cutConnections(int how) const {
+    // The library keeps its connections to itself; they are the sockets open on this port.
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const int fd = std::atoi(entry->d_name);
+        if (fd <= 2 || fd == ::dirfd(dir)) continue;
+        sockaddr_storage local{};
+        socklen_t size = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0) continue;
+        int localPort = -1;
+        if (local.ss_family == AF_INET) localPort = ntohs(reinterpret_cast<const sockaddr_in&>(local).sin_port);
+        else if (local.ss_family == AF_INET6) localPort = ntohs(reinterpret_cast<const sockaddr_in6&>(local).sin6_port);
+        if (localPort != port_) continue;
+        // Only accepted connections have a peer; the listening socket is the library's to close.
+        sockaddr_storage peer{};
+        size = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0) continue;
+        ::shutdown(fd, how);
+    }
+    ::closedir(dir);
 }

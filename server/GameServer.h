@@ -1,4 +1,5 @@
 #pragma once
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,12 @@ public:
     // Traffic at this many times its usual pace is no race any more.
     static constexpr float kMaxSpeed = 10.0f;
     static constexpr const char* kDefaultHost = "127.0.0.1";
+    // The paces a house rider may ride at.
+    static constexpr float kMinHouseKmPerHour = 30;
+    static constexpr float kMaxHouseKmPerHour = 400;
+    // The longest room target a house ride holds at the slowest pace within the stream the
+    // game's ride reader takes; longer rooms are refused with the settings.
+    static int32_t maxTargetDistance();
 
     // The settings sent on sync, with the fields the file carried: the others go out as null,
     // so the game keeps its own values for them.
@@ -44,6 +51,7 @@ public:
     // syncedData of the application object's template under the game's assets.
     static std::string defaultSettingsPath();
     // A settings object, or an object template holding one in a component's "syncedData".
+    // Refused too when a room's target is beyond maxTargetDistance().
     static bool loadSettings(const std::string& path, Settings& out, std::string& error);
 
     using Form = std::vector<std::pair<std::string, std::string>>;
@@ -70,7 +78,7 @@ public:
 
     // False (see error()) when the database cannot be used.
     bool ok() const { return store_.ok(); }
-    const std::string& error() const { return store_.error(); }
+    std::string error() const { return store_.error(); }
 
     // One call by its path; the HTTP side decodes the form and sends the reply.
     Reply handle(std::string_view path, const Form& form);
@@ -78,10 +86,14 @@ public:
     // Binds the address; port 0 takes a free one. The port bound, or -1.
     int bind(const std::string& host, int port);
     int port() const { return port_; }
-    // Serves until stop(); returns false when serving could not begin.
+    // Serves until stop(); returns false when serving could not begin. After a stop it serves
+    // no more and returns at once.
     bool listen();
     // Serves from a thread of its own until stop(); for tests and tools.
     void start();
+    // From any thread, at any moment, even before listen() has begun: serving ends for good and
+    // stop() returns once every connection is closed. Connections still open after their call
+    // are cut, so no idle or slow client holds it up.
     void stop();
 
 private:
@@ -92,20 +104,31 @@ private:
     Reply findGame(const Fields& f);
     Reply rematch(const Fields& f, int32_t userId);
     Reply saveGame(const Fields& f);
-    int32_t authenticate(const Fields& f);
+    ServerStore::User authenticate(const Fields& f);
     int32_t room(const Fields& f) const;
     Reply match(int32_t userId, int32_t roomId, const ServerStore::Ride& ride);
     void log(const std::string& line) const;
 
     ServerStore store_;
-    nlohmann::json settingsJson_;
+    std::string settingsText_;
     std::set<int32_t> rooms_;
     std::vector<MultiPlayerGameType> roomList_;
     LogSink log_;
     std::mutex mutex_;
 
+    // Ends the connections the server accepted: `how` is a shutdown() direction.
+    void cutConnections(int how) const;
+
     std::unique_ptr<httplib::Server> http_;
     std::thread thread_;
     std::string host_;
     int port_ = -1;
+    // The bound socket, closed here when serving never began.
+    int listenFd_ = -1;
+
+    std::mutex runMutex_;
+    std::condition_variable runChanged_;
+    bool stopping_ = false;
+    bool listening_ = false;
+    bool listened_ = false;
 };

@@ -4,8 +4,12 @@
 
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string_view>
+#include <thread>
 #include <utility>
+
+#include "online/MultiplayerData.h"
 
 namespace {
 
@@ -33,6 +37,7 @@ constexpr const char* kSchema[] = {
     " car_data TEXT NOT NULL,"
     " positions BLOB NOT NULL,"
     " events BLOB,"
+    " sent TEXT,"
     " PRIMARY KEY (user_id, room_id))",
     "CREATE INDEX IF NOT EXISTS rides_by_room ON rides (room_id, seq)",
     "CREATE TABLE IF NOT EXISTS games ("
@@ -45,8 +50,10 @@ constexpr const char* kSchema[] = {
     " is_p1 INTEGER NOT NULL)",
 };
 
+// The columns readRide takes, the rider's name and wins from the users table as `u`.
 constexpr const char* kRideColumns =
-    "user_id, room_id, user_level, seed, speed, is_p1, did_win, did_finish, car_data, positions, events";
+    "r.user_id, r.room_id, r.user_level, r.seed, r.speed, r.is_p1, r.did_win, r.did_finish, r.car_data, r.sent, "
+    "r.positions, r.events, u.name, u.wins";
 
 // The client holds ids as 32-bit numbers; a row beyond that could not be named by it.
 std::optional<int32_t> asId(int64_t rowid) {
@@ -54,17 +61,89 @@ std::optional<int32_t> asId(int64_t rowid) {
     return static_cast<int32_t>(rowid);
 }
 
+// Enough for the server's threads to read side by side; each holds a small page cache.
+size_t mostConnectionsFor() {
+    return std::max<size_t>(4, size_t{2} * std::max(1u, std::thread::hardware_concurrency()));
+}
+constexpr int kPageCacheKiB = 2048;
+
 }  // namespace
 
-class ServerStore::Statement {
+// One open handle on the file with the statements it has prepared, kept for the next call.
+struct ServerStore::Connection {
+    sqlite3* db = nullptr;
+    std::map<const char*, sqlite3_stmt*> statements;
+
+    ~Connection() {
+        for (auto& [sql, stmt] : statements) sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+};
+
+// A connection borrowed for one call; back to the pool at the end of the scope.
+class ServerStore::Lease {
 public:
-    Statement(ServerStore& store, const char* sql) : store_(store) {
-        if (sqlite3_prepare_v2(store.db_, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-            store.fail("prepare");
-            stmt_ = nullptr;
+    explicit Lease(ServerStore& store) : store_(store) {
+        std::unique_lock lock(store.poolMutex_);
+        store.returned_.wait(lock, [&] { return !store.idle_.empty() || store.connections_ < store.mostConnections_; });
+        if (!store.idle_.empty()) {
+            c_ = std::move(store.idle_.back());
+            store.idle_.pop_back();
+            return;
+        }
+        ++store.connections_;
+        lock.unlock();
+        c_ = store.connect();
+        if (!c_) {
+            lock.lock();
+            --store.connections_;
+            store.returned_.notify_one();
         }
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    ~Lease() {
+        if (!c_) return;
+        {
+            std::lock_guard lock(store_.poolMutex_);
+            store_.idle_.push_back(std::move(c_));
+        }
+        store_.returned_.notify_one();
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+
+    Connection* get() const { return c_.get(); }
+
+private:
+    ServerStore& store_;
+    std::unique_ptr<Connection> c_;
+};
+
+// A prepared statement of a connection, kept there after its run with its values unbound.
+// `sql` must outlive the store: the statements are found again by it.
+class ServerStore::Statement {
+public:
+    Statement(ServerStore& store, Connection* c, const char* sql) : store_(store), c_(c) {
+        if (!c) {
+            store.fail("no connection");
+            return;
+        }
+        auto it = c->statements.find(sql);
+        if (it != c->statements.end()) {
+            stmt_ = it->second;
+            return;
+        }
+        if (sqlite3_prepare_v2(c->db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+            fail("prepare");
+            stmt_ = nullptr;
+            return;
+        }
+        c->statements.emplace(sql, stmt_);
+    }
+    ~Statement() {
+        if (!stmt_) return;
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -81,10 +160,6 @@ public:
         return check(sqlite3_bind_blob64(stmt_, ++next_, bytes.empty() ? &kNone : bytes.data(), bytes.size(),
                                          SQLITE_TRANSIENT));
     }
-    Statement& bind(const std::optional<std::vector<uint8_t>>& bytes) {
-        if (bytes) return bind(*bytes);
-        return check(sqlite3_bind_null(stmt_, ++next_));
-    }
 
     // True while a row is there to read.
     bool row() {
@@ -92,7 +167,7 @@ public:
         const int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW) return true;
         if (rc != SQLITE_DONE) {
-            store_.fail("step");
+            fail("step");
             bound_ = false;
         }
         return false;
@@ -102,7 +177,7 @@ public:
         if (!ok()) return false;
         const int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_DONE) return true;
-        store_.fail("step");
+        fail("step");
         return false;
     }
 
@@ -118,86 +193,148 @@ public:
         const int n = sqlite3_column_bytes(stmt_, column);
         return p && n > 0 ? std::vector<uint8_t>(p, p + n) : std::vector<uint8_t>();
     }
+    int64_t lastRowId() const { return sqlite3_last_insert_rowid(c_->db); }
 
 private:
+    void fail(const char* what) { store_.fail(std::string(what) + ": " + sqlite3_errmsg(c_->db)); }
     Statement& check(int rc) {
         if (rc != SQLITE_OK && bound_) {
-            store_.fail("bind");
+            fail("bind");
             bound_ = false;
         }
         return *this;
     }
 
     ServerStore& store_;
+    Connection* c_;
     sqlite3_stmt* stmt_ = nullptr;
     int next_ = 0;
     bool bound_ = true;
 };
 
-ServerStore::ServerStore(const std::string& path) {
-    sqlite3* db = nullptr;
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        error_ = "cannot open " + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        sqlite3_close(db);
-        return;
-    }
-    db_ = db;
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    sqlite3_extended_result_codes(db_, 1);
-    if (!createSchema()) {
-        const std::string why = error_;
-        sqlite3_close(db_);
-        db_ = nullptr;
-        error_ = "cannot use " + path + ": " + why;
-    }
+ServerStore::ServerStore(const std::string& path) : path_(path) {
+    inMemory_ = path.empty() || path == ":memory:";
+    mostConnections_ = inMemory_ ? 1 : mostConnectionsFor();
+    ok_ = open(path);
 }
 
-ServerStore::~ServerStore() { sqlite3_close(db_); }
+ServerStore::~ServerStore() = default;
 
-void ServerStore::fail(const std::string& what) { error_ = what + ": " + sqlite3_errmsg(db_); }
+std::string ServerStore::error() const {
+    std::lock_guard lock(errorMutex_);
+    return error_;
+}
 
-bool ServerStore::createSchema() {
+void ServerStore::fail(const std::string& what) const {
+    std::lock_guard lock(errorMutex_);
+    error_ = what;
+}
+
+std::unique_ptr<ServerStore::Connection> ServerStore::connect() {
+    sqlite3* db = nullptr;
+    const int rc =
+        sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        fail("cannot open " + path_ + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+        sqlite3_close(db);
+        return nullptr;
+    }
+    auto c = std::make_unique<Connection>();
+    c->db = db;
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
+    const std::string setup = "PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL; PRAGMA cache_size = -" +
+                              std::to_string(kPageCacheKiB);
+    if (sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        fail(std::string("set-up: ") + sqlite3_errmsg(db));
+        sqlite3_close(db);
+        c->db = nullptr;
+        return nullptr;
+    }
+    return c;
+}
+
+bool ServerStore::open(const std::string& path) {
+    auto c = connect();
+    if (!c || !createSchema(*c)) {
+        fail("cannot use " + path + ": " + error());
+        return false;
+    }
+    std::lock_guard lock(poolMutex_);
+    idle_.push_back(std::move(c));
+    connections_ = 1;
+    return true;
+}
+
+bool ServerStore::createSchema(Connection& c) {
     {
-        Statement id(*this, "PRAGMA application_id");
+        Statement id(*this, &c, "PRAGMA application_id");
         if (!id.row()) return false;
         const int64_t found = id.integer(0);
         if (found != 0 && found != kApplicationId) {
-            error_ = "the file is not a Vantoria server database";
+            fail("the file is not a Vantoria server database");
             return false;
         }
+        // A file without the mark is taken only when it holds nothing yet: tables of another
+        // program (the game's own preferences, say) are left as they are.
+        if (found == 0) {
+            Statement tables(*this, &c, "SELECT COUNT(*) FROM sqlite_schema");
+            if (!tables.row()) return false;
+            if (tables.integer(0) != 0) {
+                fail("the file is not a Vantoria server database (it holds tables of another program)");
+                return false;
+            }
+        }
     }
-    // WAL lets the file be read (a backup, a look with sqlite3) while the server writes; with it,
-    // NORMAL sync never corrupts the file, a power cut loses at most the last rides.
-    for (const char* pragma : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL", "PRAGMA synchronous = NORMAL"}) {
-        Statement s(*this, pragma);
-        s.row();
-        if (!s.ok()) return false;
+    // WAL lets the file be read (a backup, a look with sqlite3) while the server writes, and the
+    // server's own readers never wait for its writer; with it, NORMAL sync never corrupts the
+    // file, a power cut loses at most the last rides.
+    {
+        Statement wal(*this, &c, "PRAGMA journal_mode = WAL");
+        wal.row();
+        if (!wal.ok()) return false;
     }
-    for (const char* sql : kSchema) {
-        Statement s(*this, sql);
-        if (!s.run()) return false;
+    // The tables and the mark come together or not at all, so an interrupted first start leaves
+    // a file the next start takes.
+    auto exec = [&](const char* sql) {
+        if (sqlite3_exec(c.db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+        fail(std::string("schema: ") + sqlite3_errmsg(c.db));
+        return false;
+    };
+    if (!exec("BEGIN IMMEDIATE")) return false;
+    bool made = true;
+    for (const char* sql : kSchema) made = made && exec(sql);
+    if (made) {
+        // Files made before rides were kept as sent take the column; their rides read as before.
+        Statement has(*this, &c, "SELECT COUNT(*) FROM pragma_table_info('rides') WHERE name = 'sent'");
+        made = has.row();
+        const bool missing = made && has.integer(0) == 0;
+        if (missing) made = exec("ALTER TABLE rides ADD COLUMN sent TEXT");
     }
-    Statement mark(*this, "PRAGMA application_id = 1448366934");
     static_assert(kApplicationId == 1448366934);
-    return mark.run();
+    made = made && exec("PRAGMA application_id = 1448366934") && exec("COMMIT");
+    if (!made) sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return made;
 }
 
 std::optional<int32_t> ServerStore::addUser(const PassHash& pass, const User& facts) {
-    Statement s(*this, "INSERT INTO users (pass_hash, name, level, wins) VALUES (?, ?, ?, ?)");
+    Lease c(*this);
+    std::lock_guard write(writeMutex_);
+    Statement s(*this, c.get(), "INSERT INTO users (pass_hash, name, level, wins) VALUES (?, ?, ?, ?)");
     s.bind(std::vector<uint8_t>(pass.begin(), pass.end()))
         .bind(facts.name)
         .bind(int64_t{facts.level})
         .bind(int64_t{facts.wins});
     if (!s.run()) return std::nullopt;
-    auto id = asId(sqlite3_last_insert_rowid(db_));
-    if (!id) error_ = "the user ids are used up";
+    auto id = asId(s.lastRowId());
+    if (!id) fail("the user ids are used up");
     return id;
 }
 
 bool ServerStore::putHouseUser(int32_t id, const PassHash& pass, const User& facts) {
-    Statement s(*this,
+    Lease c(*this);
+    std::lock_guard write(writeMutex_);
+    Statement s(*this, c.get(),
                 "INSERT INTO users (id, pass_hash, name, level, wins) VALUES (?, ?, ?, ?, ?) "
                 "ON CONFLICT(id) DO UPDATE SET name = excluded.name, level = excluded.level");
     s.bind(int64_t{id})
@@ -208,19 +345,28 @@ bool ServerStore::putHouseUser(int32_t id, const PassHash& pass, const User& fac
     return s.run();
 }
 
-std::optional<ServerStore::PassHash> ServerStore::passOf(int32_t userId) {
-    Statement s(*this, "SELECT pass_hash FROM users WHERE id = ?");
+std::optional<std::pair<ServerStore::PassHash, ServerStore::User>> ServerStore::account(int32_t userId) {
+    Lease c(*this);
+    Statement s(*this, c.get(), "SELECT pass_hash, id, name, level, wins FROM users WHERE id = ?");
     s.bind(int64_t{userId});
     if (!s.row()) return std::nullopt;
     const std::vector<uint8_t> bytes = s.blob(0);
     if (bytes.size() != PassHash{}.size()) return std::nullopt;
     PassHash hash{};
     std::memcpy(hash.data(), bytes.data(), hash.size());
-    return hash;
+    return std::make_pair(hash, User{static_cast<int32_t>(s.integer(1)), s.text(2), static_cast<int32_t>(s.integer(3)),
+                                     static_cast<int32_t>(s.integer(4))});
+}
+
+std::optional<ServerStore::PassHash> ServerStore::passOf(int32_t userId) {
+    auto found = account(userId);
+    if (!found) return std::nullopt;
+    return found->first;
 }
 
 std::optional<ServerStore::User> ServerStore::user(int32_t userId) {
-    Statement s(*this, "SELECT id, name, level, wins FROM users WHERE id = ?");
+    Lease c(*this);
+    Statement s(*this, c.get(), "SELECT id, name, level, wins FROM users WHERE id = ?");
     s.bind(int64_t{userId});
     if (!s.row()) return std::nullopt;
     return User{static_cast<int32_t>(s.integer(0)), s.text(1), static_cast<int32_t>(s.integer(2)),
@@ -228,16 +374,21 @@ std::optional<ServerStore::User> ServerStore::user(int32_t userId) {
 }
 
 bool ServerStore::updateUser(const User& facts) {
-    Statement s(*this, "UPDATE users SET name = ?, level = ?, wins = ? WHERE id = ?");
+    Lease c(*this);
+    std::lock_guard write(writeMutex_);
+    Statement s(*this, c.get(), "UPDATE users SET name = ?, level = ?, wins = ? WHERE id = ?");
     s.bind(facts.name).bind(int64_t{facts.level}).bind(int64_t{facts.wins}).bind(int64_t{facts.id});
     return s.run();
 }
 
 bool ServerStore::putRide(const Ride& ride) {
-    Statement s(*this,
+    Lease c(*this);
+    std::lock_guard write(writeMutex_);
+    // The streams live in `sent` only; the old columns stay empty for new rides.
+    Statement s(*this, c.get(),
                 "INSERT OR REPLACE INTO rides (user_id, room_id, seq, user_level, seed, speed, is_p1, did_win, "
-                "did_finish, car_data, positions, events) "
-                "VALUES (?, ?, (SELECT COALESCE(MAX(seq), 0) + 1 FROM rides), ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                "did_finish, car_data, positions, events, sent) "
+                "VALUES (?, ?, (SELECT COALESCE(MAX(seq), 0) + 1 FROM rides), ?, ?, ?, ?, ?, ?, ?, x'', NULL, ?)");
     s.bind(int64_t{ride.userId})
         .bind(int64_t{ride.roomId})
         .bind(int64_t{ride.userLevel})
@@ -247,8 +398,7 @@ bool ServerStore::putRide(const Ride& ride) {
         .bind(int64_t{ride.didWin})
         .bind(int64_t{ride.didFinish})
         .bind(ride.carData)
-        .bind(ride.positions)
-        .bind(ride.events);
+        .bind(ride.sent);
     return s.run();
 }
 
@@ -264,29 +414,43 @@ std::optional<ServerStore::Ride> ServerStore::readRide(Statement& s) {
     r.didWin = s.integer(6) != 0;
     r.didFinish = s.integer(7) != 0;
     r.carData = s.text(8);
-    r.positions = s.blob(9);
-    if (!s.isNull(10)) r.events = s.blob(10);
+    if (!s.isNull(9)) {
+        r.sent = s.text(9);
+    } else {
+        // A ride kept before rides were kept as sent.
+        std::optional<std::vector<uint8_t>> events;
+        if (!s.isNull(11)) events = s.blob(11);
+        r.sent = MultiplayerData(s.blob(10), std::move(events)).toJson().dump();
+    }
+    r.userName = s.text(12);
+    r.userWins = static_cast<int32_t>(s.integer(13));
     return r;
 }
 
 std::optional<ServerStore::Ride> ServerStore::newestRide(int32_t roomId, int32_t notUser) {
     static const std::string sql = std::string("SELECT ") + kRideColumns +
-                                   " FROM rides WHERE room_id = ? AND user_id <> ? ORDER BY seq DESC LIMIT 1";
-    Statement s(*this, sql.c_str());
+                                   " FROM rides r JOIN users u ON u.id = r.user_id"
+                                   " WHERE r.room_id = ? AND r.user_id <> ? ORDER BY r.seq DESC LIMIT 1";
+    Lease c(*this);
+    Statement s(*this, c.get(), sql.c_str());
     s.bind(int64_t{roomId}).bind(int64_t{notUser});
     return readRide(s);
 }
 
 std::optional<ServerStore::Ride> ServerStore::rideOf(int32_t userId, int32_t roomId) {
-    static const std::string sql =
-        std::string("SELECT ") + kRideColumns + " FROM rides WHERE user_id = ? AND room_id = ?";
-    Statement s(*this, sql.c_str());
+    static const std::string sql = std::string("SELECT ") + kRideColumns +
+                                   " FROM rides r JOIN users u ON u.id = r.user_id"
+                                   " WHERE r.user_id = ? AND r.room_id = ?";
+    Lease c(*this);
+    Statement s(*this, c.get(), sql.c_str());
     s.bind(int64_t{userId}).bind(int64_t{roomId});
     return readRide(s);
 }
 
 std::optional<int32_t> ServerStore::addGame(const Game& game) {
-    Statement s(*this,
+    Lease c(*this);
+    std::lock_guard write(writeMutex_);
+    Statement s(*this, c.get(),
                 "INSERT INTO games (user_id, room_id, opponent_id, seed, speed, is_p1) VALUES (?, ?, ?, ?, ?, ?)");
     s.bind(int64_t{game.userId})
         .bind(int64_t{game.roomId})
@@ -295,13 +459,14 @@ std::optional<int32_t> ServerStore::addGame(const Game& game) {
         .bind(double{game.speed})
         .bind(int64_t{game.isPlayer1});
     if (!s.run()) return std::nullopt;
-    auto id = asId(sqlite3_last_insert_rowid(db_));
-    if (!id) error_ = "the game ids are used up";
+    auto id = asId(s.lastRowId());
+    if (!id) fail("the game ids are used up");
     return id;
 }
 
 std::optional<ServerStore::Game> ServerStore::game(int32_t gameId) {
-    Statement s(*this, "SELECT id, user_id, room_id, opponent_id, seed, speed, is_p1 FROM games WHERE id = ?");
+    Lease c(*this);
+    Statement s(*this, c.get(), "SELECT id, user_id, room_id, opponent_id, seed, speed, is_p1 FROM games WHERE id = ?");
     s.bind(int64_t{gameId});
     if (!s.row()) return std::nullopt;
     return Game{static_cast<int32_t>(s.integer(0)), static_cast<int32_t>(s.integer(1)),

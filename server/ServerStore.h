@@ -1,7 +1,9 @@
 #pragma once
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +12,9 @@ struct sqlite3;
 
 // The game server's SQLite file: players, their latest ride in each room and the matches
 // handed out. Every statement is prepared with its values bound, never pasted into the SQL.
-// Not thread-safe: the server calls it under its own lock.
+// Safe to call from many threads at once: each call borrows a connection of its own (the file
+// is in WAL, so reads never wait for one another or for a write) and keeps its prepared
+// statements; writes take turns in here rather than in SQLite's busy wait.
 class ServerStore {
 public:
     using PassHash = std::array<uint8_t, 32>;
@@ -33,8 +37,11 @@ public:
         bool didWin = false;
         bool didFinish = false;
         std::string carData;  // MultiPlayerCarData JSON text
-        std::vector<uint8_t> positions;
-        std::optional<std::vector<uint8_t>> events;
+        // The ride as a match hands it out: MultiplayerData JSON text, checked when it came.
+        std::string sent;
+        // The rider's name and wins as they stand when the ride is read; not kept with the ride.
+        std::string userName;
+        int32_t userWins = 0;
     };
 
     // A match handed out: who searched, against whose ride, on which traffic.
@@ -55,8 +62,9 @@ public:
     ServerStore(const ServerStore&) = delete;
     ServerStore& operator=(const ServerStore&) = delete;
 
-    bool ok() const { return db_ != nullptr; }
-    const std::string& error() const { return error_; }
+    bool ok() const { return ok_; }
+    // The reason of the latest failure.
+    std::string error() const;
 
     // The new player's id; nothing when the store refused.
     std::optional<int32_t> addUser(const PassHash& pass, const User& facts);
@@ -65,6 +73,8 @@ public:
     bool putHouseUser(int32_t id, const PassHash& pass, const User& facts);
     std::optional<PassHash> passOf(int32_t userId);
     std::optional<User> user(int32_t userId);
+    // Both at once, for a sign-in.
+    std::optional<std::pair<PassHash, User>> account(int32_t userId);
     bool updateUser(const User& facts);
 
     // Replaces the uploader's earlier ride in that room; the new one counts as the newest.
@@ -79,10 +89,28 @@ public:
 
 private:
     class Statement;
-    bool createSchema();
-    std::optional<Ride> readRide(Statement& s);
-    void fail(const std::string& what);
+    struct Connection;
+    class Lease;
+    friend class Lease;
 
-    sqlite3* db_ = nullptr;
-    std::string error_;
+    bool open(const std::string& path);
+    bool createSchema(Connection& c);
+    std::unique_ptr<Connection> connect();
+    std::optional<Ride> readRide(Statement& s);
+    void fail(const std::string& what) const;
+
+    std::string path_;
+    bool ok_ = false;
+    // A store in memory lives in its one connection.
+    bool inMemory_ = false;
+    size_t mostConnections_ = 1;
+
+    std::mutex poolMutex_;
+    std::condition_variable returned_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+    size_t connections_ = 0;
+
+    std::mutex writeMutex_;
+    mutable std::mutex errorMutex_;
+    mutable std::string error_;
 };

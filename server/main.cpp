@@ -17,6 +17,20 @@ constexpr int kExitCannotRun = 1;
 constexpr int kExitRefused = 2;
 constexpr int kDefaultPort = 8080;
 
+// The stop signals wait for the one thread that takes them: blocked from the very start, so one
+// that comes while the server is still getting ready is kept for it, and every thread inherits
+// the mask.
+const sigset_t& stopSignals() {
+    static const sigset_t set = [] {
+        sigset_t s;
+        sigemptyset(&s);
+        sigaddset(&s, SIGINT);
+        sigaddset(&s, SIGTERM);
+        return s;
+    }();
+    return set;
+}
+
 CLI::Validator notEmpty() {
     return CLI::Validator([](std::string& text) -> std::string { return text.empty() ? "must not be empty" : ""; }, "");
 }
@@ -36,48 +50,45 @@ int serve(const Options& options) {
         std::fprintf(stderr, "Cannot use the settings: %s\n", error.c_str());
         return kExitCannotRun;
     }
-    GameServer server(options.db, std::move(settings));
-    if (!server.ok()) {
-        std::fprintf(stderr, "Cannot use the database: %s\n", server.error().c_str());
-        return kExitCannotRun;
-    }
-    if (!options.houseRides.empty() && !server.seedHouseRides(options.houseRides, error)) {
-        std::fprintf(stderr, "Cannot use the house riders: %s\n", error.c_str());
-        return kExitCannotRun;
-    }
-
-    // The signals are taken by this thread alone, so every server thread inherits the mask.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-
-    const int port = server.bind(options.host, options.port);
-    if (port < 0) {
-        std::fprintf(stderr, "Cannot listen on %s port %d\n", options.host.c_str(), options.port);
-        return kExitCannotRun;
-    }
-    std::printf("%d\n", port);
-    std::fflush(stdout);
-
     bool served = true;
-    std::thread listener([&] {
-        served = server.listen();
-        // Wakes the waiting thread when serving ends by itself.
-        kill(getpid(), SIGTERM);
-    });
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-    server.stop();
-    listener.join();
+    {
+        GameServer server(options.db, std::move(settings));
+        if (!server.ok()) {
+            std::fprintf(stderr, "Cannot use the database: %s\n", server.error().c_str());
+            return kExitCannotRun;
+        }
+        if (!options.houseRides.empty() && !server.seedHouseRides(options.houseRides, error)) {
+            std::fprintf(stderr, "Cannot use the house riders: %s\n", error.c_str());
+            return kExitCannotRun;
+        }
+        const int port = server.bind(options.host, options.port);
+        if (port < 0) {
+            std::fprintf(stderr, "Cannot listen on %s port %d\n", options.host.c_str(), options.port);
+            return kExitCannotRun;
+        }
+        std::printf("%d\n", port);
+        std::fflush(stdout);
+
+        std::thread listener([&] {
+            served = server.listen();
+            // Wakes the waiting thread when serving ends by itself.
+            kill(getpid(), SIGTERM);
+        });
+        int signal = 0;
+        sigwait(&stopSignals(), &signal);
+        // Whether or not the listener has begun its loop: it serves no more either way.
+        server.stop();
+        listener.join();
+    }
+    // The database is closed by now.
     std::fprintf(stderr, "Stopped\n");
     return served ? kExitStopped : kExitCannotRun;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
+    pthread_sigmask(SIG_BLOCK, &stopSignals(), nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
     Options options;
     CLI::App cli{"The Vantoria game server: settings sync, ride uploads and opponent search for the online races.",
                  "vantoria_server"};

@@ -53,8 +53,12 @@ protected:
     CarController* bike() const { return road->currentCar.get(); }
     engine::Transform& bikePart() const { return bike()->gameObject()->transform(); }
     engine::Transform& rig() const { return road->roadCameraContainer->transform(); }
-    // The shipped bikes carry no lamp yet; a test fits one to see it switched.
-    engine::Light* fitHeadlight() const { return bike()->headlight->AddComponent<engine::Light>(); }
+    // The lamp the shipped bike carries in its headlight.
+    engine::Light* headlightLamp() const {
+        engine::Light* lamp = bike()->headlight->GetComponentInChildren<engine::Light>(true);
+        EXPECT_NE(lamp, nullptr) << "the shipped bike has a headlight lamp";
+        return lamp;
+    }
     size_t bikesUnder() const {
         size_t n = 0;
         for (const auto& child : road->gameObject()->children())
@@ -196,7 +200,8 @@ TEST_F(RoadCameraTest, TheDriveOffGathersPaceAndEndsAtTheFarPoint) {
 
 TEST_F(RoadCameraTest, HideMotoHidesTheBikeAndItsHeadlight) {
     RoadCameraController& r = open("bike02");
-    engine::Light* lamp = fitHeadlight();
+    engine::Light* lamp = headlightLamp();
+    ASSERT_NE(lamp, nullptr);
     lamp->setEnabled(false);
     r.ShowMoto();
     EXPECT_TRUE(lamp->enabled());

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
@@ -222,6 +224,61 @@ TEST_F(LocalizationContent, EveryTermPlacedInScenesAndTemplatesHasAnEnglishText)
         Localization::translate(term, "en");
         EXPECT_FALSE(Debug::contains("Localization: no text for '" + term + "' in 'en'")) << term;
     }
+}
+
+// A label placed with a term as its text shows the key unless a LocalizedText writes the term's
+// text into it. Only labels that code fills every time the screen shows them may hold a bare key.
+TEST_F(LocalizationContent, EveryShippedTextHoldingATermGoesThroughLocalizedText) {
+    const std::map<std::string, std::string> setByCode = {
+        {"UI/GameOver.json:GameOver/container/buttons/buy/price",
+         "the results write the translated \"buy\" and the store price into it when they start and on every price "
+         "change; a LocalizedText would overwrite the price"},
+    };
+    Json en = readJson(std::string(VANTORIA_ASSET_DIR) + "/Localization/en.json");
+    ASSERT_TRUE(en.is_object() && en.contains("terms"));
+    const std::filesystem::path root(VANTORIA_ASSET_DIR);
+    std::set<std::string> excused;
+    size_t scanned = 0;
+    for (auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file() || e.path().extension() != ".json") continue;
+        Json doc = readJson(e.path());
+        if (!doc.is_object() || !(doc.contains("objects") || doc.contains("template"))) continue;
+        ++scanned;
+        const std::string file = std::filesystem::relative(e.path(), root).generic_string();
+        std::function<void(const Json&, const std::string&)> visit = [&](const Json& node, const std::string& path) {
+            if (node.is_array()) {
+                for (const Json& v : node) visit(v, path);
+                return;
+            }
+            if (!node.is_object()) return;
+            std::string here = path;
+            if (node.contains("name") && node["name"].is_string())
+                here = path.empty() ? node["name"].get<std::string>() : path + "/" + node["name"].get<std::string>();
+            if (node.contains("components") && node["components"].is_array()) {
+                bool localized = false;
+                for (const Json& c : node["components"])
+                    if (c.is_object() && c.value("type", "") == "LocalizedText") localized = true;
+                for (const Json& c : node["components"]) {
+                    if (!c.is_object() || (c.value("type", "") != "Text" && c.value("type", "") != "TextMesh")) continue;
+                    if (!c.contains("text") || !c["text"].is_string()) continue;
+                    const std::string key = c["text"].get<std::string>();
+                    if (!en["terms"].contains(key) || localized) continue;
+                    const std::string where = file + ":" + here;
+                    if (setByCode.count(where)) {
+                        excused.insert(where);
+                        continue;
+                    }
+                    ADD_FAILURE() << where << " shows the term key '" << key << "' without a LocalizedText";
+                }
+            }
+            for (auto it = node.begin(); it != node.end(); ++it)
+                if (it.key() == "children" || it.key() == "objects" || it.key() == "template") visit(*it, here);
+        };
+        visit(doc, "");
+    }
+    EXPECT_GT(scanned, 10u);
+    // An excuse for a label that is gone or fixed is stale and goes too.
+    for (const auto& [where, why] : setByCode) EXPECT_TRUE(excused.count(where)) << where << " is listed but not found";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/Time.h"
 #include "platform/UI.h"
 #include "race/RaceFixture.h"
+#include "support/ScreenDriver.h"
 
 using engine::Input;
 using engine::KeyCode;
@@ -392,6 +393,67 @@ TEST_F(InputControllerTest, CountdownHidesThePauseButtonAndTipsToo) {
     EXPECT_FALSE(child("PauseButton")->activeSelf());
     input()->tutorialVisibilityChanged(0);
     EXPECT_TRUE(child("PauseButton")->activeSelf());
+}
+
+// The on-screen buttons of the shipped race scene, worked by a finger in every control scheme.
+struct SchemeCase {
+    ControlMode mode;
+    AccelerationMode accel;
+};
+void PrintTo(const SchemeCase& c, std::ostream* os) { *os << enumName(c.mode) << " " << enumName(c.accel); }
+
+class OnScreenButtonsTest : public InputControllerTest, public ::testing::WithParamInterface<SchemeCase> {};
+
+TEST_P(OnScreenButtonsTest, NitroWheelieCameraAndPauseAnswerTheFinger) {
+    start(GetParam().mode, GetParam().accel);
+    endCountdown();
+    listen();
+    testsupport::ScreenDriver ui = testsupport::ScreenDriver::find("Canvas/Input");
+
+    ASSERT_TRUE(ui.press("NitroButton"));
+    EXPECT_TRUE(GameController::isNitroActive);
+    step(30);
+    EXPECT_LT(GameController::nitroTimeLeft, GameController::nitroTotalTime) << "nitro burns while held";
+    ASSERT_TRUE(ui.release("NitroButton"));
+    EXPECT_FALSE(GameController::isNitroActive);
+
+    ASSERT_TRUE(ui.press("FrontLiftButton"));
+    EXPECT_TRUE(GameController::isfrontLiftActive);
+    ASSERT_TRUE(ui.release("FrontLiftButton"));
+    EXPECT_FALSE(GameController::isfrontLiftActive);
+
+    dc().setCameraMode(CameraMode::TOP);
+    ASSERT_TRUE(ui.tap("CameraButton"));
+    EXPECT_EQ(dc().cameraMode(), CameraMode::HOOD);
+
+    ASSERT_TRUE(ui.tap("PauseButton"));
+    EXPECT_EQ(GameController::gameStatus(), GameStatus::PAUSED);
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0);
+    EXPECT_FALSE(ui.shown("PauseButton"));
+    EXPECT_EQ(raised, (std::vector<std::string>{"nitroPressed", "nitroReleased", "frontLiftPressed", "frontLiftReleased",
+                                                "pausePressed"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, OnScreenButtonsTest,
+                         ::testing::Values(SchemeCase{ControlMode::GYRO, AccelerationMode::MANUEL},
+                                           SchemeCase{ControlMode::GYRO, AccelerationMode::AUTO},
+                                           SchemeCase{ControlMode::STEERING_WHEEL, AccelerationMode::MANUEL},
+                                           SchemeCase{ControlMode::BUTTONS, AccelerationMode::AUTO},
+                                           SchemeCase{ControlMode::JOYSTICK, AccelerationMode::MANUEL}));
+
+TEST_F(InputControllerTest, OnlineExitButtonAsksThenLeaves) {
+    OnlineMatch match;
+    RaceHooks::onlineMatch = [&] { return &match; };
+    start(ControlMode::GYRO, AccelerationMode::MANUEL, "bike05", GameType::Multiplayer);
+    listen();
+    testsupport::ScreenDriver ui = testsupport::ScreenDriver::find("Canvas/Input");
+    ASSERT_TRUE(ui.tap("ExitButton"));
+    EXPECT_TRUE(ui.shown("ExitConfirmation"));
+    EXPECT_FALSE(ui.shown("CameraButton"));
+    EXPECT_TRUE(raised.empty());
+    step(60);
+    ASSERT_TRUE(ui.tap("ExitButton"));
+    EXPECT_EQ(raised, (std::vector<std::string>{"homePressed"}));
 }
 
 }  // namespace

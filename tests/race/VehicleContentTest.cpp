@@ -229,4 +229,47 @@ TEST_F(VehicleContentTest, AtNightTheTrafficOnTheShippedRoadShowsItsTailLightGlo
     EXPECT_GT(glowing, 0);
 }
 
+// The headlight of every bike: a forward spot on the lamp, lit only when the bike is prepared for a night.
+TEST_F(VehicleContentTest, EveryBikesHeadlightIsASpotLitOnlyAtNight) {
+    for (WeatherType weather : {WeatherType::Day, WeatherType::Evening, WeatherType::Night}) {
+        ApplicationData::currentWeatherType = weather;
+        for (const std::string& model : models()) {
+            SCOPED_TRACE(model + " by " + enumName(weather));
+            CarController* car = rideBike(model);
+            ASSERT_NE(car, nullptr);
+            engine::GameObject* lamp = car->headlight.get();
+            ASSERT_NE(lamp, nullptr);
+            EXPECT_TRUE(lamp->activeInHierarchy()) << "the lamp stands on the bike; its light is what switches";
+            engine::Light* light = lamp->GetComponentInChildren<engine::Light>(true);
+            ASSERT_NE(light, nullptr);
+            EXPECT_EQ(light->type, engine::LightType::Spot);
+            EXPECT_GT(light->intensity, 0);
+            EXPECT_GT(light->range, 10);
+            EXPECT_GT(lamp->transform().forward().z, 0.9f) << "it shines ahead along the road";
+            EXPECT_EQ(light->enabled(), weather == WeatherType::Night);
+            car->SetLights(weather != WeatherType::Night);
+            EXPECT_EQ(light->enabled(), weather != WeatherType::Night) << "the showroom switches it either way";
+            GameController::carController.reset();
+            engine::DestroyImmediate(car->gameObject());
+        }
+    }
+}
+
+TEST_F(VehicleContentTest, ANightRaceRidesWithTheHeadlightOn) {
+    for (WeatherType weather : {WeatherType::Night, WeatherType::Day}) {
+        SCOPED_TRACE(enumName(weather));
+        dc().setSelectedWeatherForLevel(dc().selectedLevel(), weather);
+        startRace(GameType::FreeRide, "bike03");
+        ASSERT_EQ(ApplicationData::currentWeatherType, weather);
+        step(5);
+        CarController* bike = GameController::carController.get();
+        ASSERT_NE(bike, nullptr);
+        ASSERT_NE(bike->headlight.get(), nullptr);
+        engine::Light* light = bike->headlight->GetComponentInChildren<engine::Light>(true);
+        ASSERT_NE(light, nullptr);
+        EXPECT_TRUE(light->gameObject()->activeInHierarchy());
+        EXPECT_EQ(light->enabled(), weather == WeatherType::Night);
+    }
+}
+
 }  // namespace

@@ -1,19 +1,23 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 #include <string>
 #include <vector>
 
 #include "server/GameServer.h"
 #include "server/ServerSamples.h"
 #include "platform/Base64.h"
+#include "platform/SqlitePreferenceStore.h"
 #include "support/EngineFixture.h"
 
 namespace {
@@ -298,11 +302,22 @@ TEST_F(GameServerTest, ARideOfAHandedOutMatchKeepsThatMatchsTrafficAndSide) {
     EXPECT_EQ(back->Speed, 1.5f);
     EXPECT_TRUE(back->IsPlayer1);
 
-    // Nobody uploads under a match handed to someone else.
+    // Nobody uploads under a match handed to someone else, nor under their own match in another
+    // room; nothing of either is kept.
     const Player c = newPlayer("Cem");
     httplib::Params stolen = rideForm(c);
     set(stolen, "game_id", std::to_string(match->GameID));
-    EXPECT_EQ(post(kSave, stolen)->status, 400);
+    httplib::Params elsewhere = rideForm(b, ridePositions(samplesOfA()), bikeOfB());
+    set(elsewhere, "game_id", std::to_string(match->GameID));
+    set(elsewhere, "room_id", "1");
+    for (const auto& form : {stolen, elsewhere}) {
+        auto r = post(kSave, form);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 400);
+        EXPECT_EQ(r->body, "game_id: not a match of this player in this room");
+    }
+    EXPECT_EQ(post(kFind, findForm(c, 1))->body, "null");
+    EXPECT_EQ(find(c)->Opponent->UserID, b.id);
 }
 
 TEST_F(GameServerTest, EveryCallRefusesAWrongOrMissingCredential) {
@@ -416,6 +431,25 @@ TEST_F(GameServerTest, HostileOrMalformedRidesAreRefusedAndNothingIsKept) {
     EXPECT_EQ(post(kFind, findForm(b))->body, "null");
 }
 
+TEST_F(GameServerTest, ARideOfARealRaceIsKeptAndHandedOutWhole) {
+    const Player a = newPlayer("Anka");
+    const Player b = newPlayer("Bora");
+    // Three minutes at ten samples a second: a form of some 50 KB, far beyond a small form.
+    std::vector<CarPositionData> samples;
+    for (int k = 0; k < 1800; ++k) {
+        const float t = static_cast<float>(k) * 0.1f;
+        samples.push_back({t, 1.75f - 0.002f * static_cast<float>(k % 500), 31.5f * t, 0.01f * static_cast<float>(k % 9),
+                           static_cast<float>(k * 3)});
+    }
+    auto saved = post(kSave, rideForm(a, ridePositions(samples)));
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->status, 200) << saved->body;
+    const auto match = find(b);
+    ASSERT_NE(match, nullptr);
+    EXPECT_EQ(match->MultiplayerData->OpponentPositions, ridePositions(samples));
+    EXPECT_EQ(match->MultiplayerData->IngameData, rideEvents());
+}
+
 TEST_F(GameServerTest, AnAbandonedRideIsAcceptedAndKeptAsNoOpponent) {
     const Player a = newPlayer("Anka");
     const Player b = newPlayer("Bora");
@@ -464,12 +498,15 @@ TEST(GameServerSettingsTest, ReadsASettingsFileOrAnObjectTemplateAndRefusesOther
              {"wrong_kind.json", R"({"gameTypes": 3})"},
              {"no_settings.json", R"({"template": {"components": [{"type": "Other"}]}})"},
              {"template_not_object.json", R"({"template": 5})"},
-             {"components_not_list.json", R"({"template": {"components": {"syncedData": {}}}})"}}) {
+             {"components_not_list.json", R"({"template": {"components": {"syncedData": {}}}})"},
+             {"beyond_a_ride.json", R"({"gameTypes": [{"RoomID": 7, "TargetDistance": 2000000}]})"}}) {
         SCOPED_TRACE(name);
         error.clear();
         EXPECT_FALSE(GameServer::loadSettings(write(name, text), settings, error));
         EXPECT_FALSE(error.empty());
     }
+    EXPECT_NE(error.find("room 7: TargetDistance 2000000 km is beyond what a ride can hold"), std::string::npos)
+        << error;
     EXPECT_FALSE(GameServer::loadSettings(dir.path() + "/missing.json", settings, error));
 }
 
@@ -582,6 +619,165 @@ TEST_F(GameServerTest, AnUnusableHouseRidersFileIsRefusedAndKeepsNothing) {
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(post(kFind, findForm(b, 1))->body, "null");
     }
+}
+
+// A room as long as a ride can hold, ridden by the slowest house rider: the ride still fits in
+// what the game reads; a room beyond it is refused before anything is seeded.
+TEST(GameServerHouseRideTest, ARoomAtTheLongestTargetIsSeededWithARideTheGameTakesAndOneBeyondIsRefused) {
+    testsupport::TempDir dir;
+    const std::string riders = dir.path() + "/slow.json";
+    std::ofstream(riders) << R"({"riders": [{"Name": "Slow", "KmPerHour": 30, "CarData": {"CarModel": "bike01"}}]})";
+    for (const int32_t target : {GameServer::maxTargetDistance(), GameServer::maxTargetDistance() + 1, 2000000}) {
+        SCOPED_TRACE(target);
+        GameServer::Settings settings;
+        settings.values.gameTypes = {MultiPlayerGameType{}};
+        settings.values.gameTypes[0].RoomID = 7;
+        settings.values.gameTypes[0].TargetDistance = target;
+        std::vector<std::string> lines;
+        GameServer server(dir.path() + "/" + std::to_string(target) + ".db", settings,
+                          [&](const std::string& line) { lines.push_back(line); });
+        ASSERT_TRUE(server.ok());
+        std::string error;
+        const bool seeded = server.seedHouseRides(riders, error);
+        auto player = server.handle(kSync, {{"user_id", "0"}, {"sync_type", "USER"}});
+        ASSERT_EQ(player.status, 200);
+        const json answer = json::parse(player.body);
+        auto found = server.handle(kFind, {{"user_id", std::to_string(answer.at("userID").get<int>())},
+                                           {"pass", answer.at("pass").get<std::string>()},
+                                           {"room_id", "7"},
+                                           {"multiplayer_version", "3"}});
+        ASSERT_EQ(found.status, 200);
+        if (target > GameServer::maxTargetDistance()) {
+            EXPECT_FALSE(seeded);
+            EXPECT_NE(error.find("beyond what a ride can hold"), std::string::npos) << error;
+            EXPECT_EQ(found.body, "null") << "nothing was kept";
+            continue;
+        }
+        ASSERT_TRUE(seeded) << error;
+        std::shared_ptr<GameData> match;
+        ASSERT_EQ(GameData::readAnswer(found.body, match, error), GameData::Read::Match) << error;
+        const auto& positions = match->MultiplayerData->OpponentPositions;
+        EXPECT_LE(positions.size(), MultiplayerData::kMaxStreamBytes);
+        std::array<uint8_t, CarPositionData::LENGTH> bytes{};
+        std::memcpy(bytes.data(), positions.data() + positions.size() - bytes.size(), bytes.size());
+        EXPECT_GT(CarPositionData(bytes).PosZ, static_cast<float>(target) * 1000.0f);
+    }
+}
+
+// The count of tables named `name` in the SQLite file, read without changing it.
+int tablesNamed(const std::string& path, const std::string& name) {
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM sqlite_schema WHERE name = ?", -1, &s, nullptr);
+        sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(s) == SQLITE_ROW) count = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+TEST(GameServerStoreTest, ADatabaseThatIsNotTheServersOwnIsRefusedAndLeftAsItWas) {
+    testsupport::TempDir dir;
+    GameServer::Settings settings;
+    std::string error;
+    ASSERT_TRUE(GameServer::loadSettings(GameServer::defaultSettingsPath(), settings, error)) << error;
+
+    // The game's own preference store, as the game leaves it.
+    const std::string gameDir = dir.path() + "/game";
+    {
+        engine::SqlitePreferenceStore prefs(gameDir);
+        prefs.setInt("coins", 1234);
+    }
+    // The same schema without the game's mark, as a copy made by another tool could be.
+    const std::string bare = dir.path() + "/bare.db";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(bare.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value BLOB)",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const std::string text = dir.path() + "/notes.db";
+    std::ofstream(text) << "not a database at all, but long enough to be looked at as one by SQLite\n";
+
+    for (const std::string& path : {gameDir + "/" + engine::SqlitePreferenceStore::kDatabaseFile, bare, text}) {
+        SCOPED_TRACE(path);
+        GameServer server(path, settings, [](const std::string&) {});
+        EXPECT_FALSE(server.ok());
+        EXPECT_NE(server.error().find("cannot use " + path), std::string::npos) << server.error();
+        if (path != text) {
+            EXPECT_NE(server.error().find("not a Vantoria server database"), std::string::npos) << server.error();
+            EXPECT_EQ(tablesNamed(path, "users"), 0) << "nothing of the server's was added";
+            EXPECT_EQ(tablesNamed(path, "prefs"), 1);
+        }
+    }
+    engine::SqlitePreferenceStore prefs(gameDir);
+    EXPECT_EQ(prefs.getInt("coins"), 1234);
+}
+
+// A database kept by an earlier server, whose rides hold their streams as bytes, is taken as it
+// is: its players sign in and its rides are handed out whole.
+TEST(GameServerStoreTest, RidesKeptByAnEarlierServerAreHandedOutWhole) {
+    testsupport::TempDir dir;
+    const std::string path = dir.path() + "/earlier.db";
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        const char* schema =
+            "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, pass_hash BLOB NOT NULL, name TEXT NOT NULL,"
+            " level INTEGER NOT NULL, wins INTEGER NOT NULL);"
+            "CREATE TABLE rides (user_id INTEGER NOT NULL REFERENCES users(id), room_id INTEGER NOT NULL,"
+            " seq INTEGER NOT NULL, user_level INTEGER NOT NULL, seed INTEGER NOT NULL, speed REAL NOT NULL,"
+            " is_p1 INTEGER NOT NULL, did_win INTEGER NOT NULL, did_finish INTEGER NOT NULL, car_data TEXT NOT NULL,"
+            " positions BLOB NOT NULL, events BLOB, PRIMARY KEY (user_id, room_id));"
+            "CREATE INDEX rides_by_room ON rides (room_id, seq);"
+            "CREATE TABLE games (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL REFERENCES users(id),"
+            " room_id INTEGER NOT NULL, opponent_id INTEGER NOT NULL REFERENCES users(id), seed INTEGER NOT NULL,"
+            " speed REAL NOT NULL, is_p1 INTEGER NOT NULL);"
+            "PRAGMA application_id = 1448366934;"
+            "INSERT INTO users (pass_hash, name, level, wins) VALUES (zeroblob(32), 'Anka', 9, 3);";
+        ASSERT_EQ(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "INSERT INTO rides VALUES (1, 2, 1, 9, -777, 1.5, 1, 1, 1, ?, ?, ?)", -1, &s,
+                                     nullptr),
+                  SQLITE_OK);
+        const std::string bike = bikeOfA().toJsonText();
+        const auto positions = ridePositions(samplesOfA());
+        const auto events = rideEvents();
+        sqlite3_bind_text(s, 1, bike.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_blob(s, 2, positions.data(), static_cast<int>(positions.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(s, 3, events.data(), static_cast<int>(events.size()), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_DONE);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+    GameServer::Settings settings;
+    std::string error;
+    ASSERT_TRUE(GameServer::loadSettings(GameServer::defaultSettingsPath(), settings, error)) << error;
+    GameServer server(path, settings, [](const std::string&) {});
+    ASSERT_TRUE(server.ok()) << server.error();
+    auto joined = server.handle(kSync, {{"user_id", "0"}, {"sync_type", "USER"}});
+    ASSERT_EQ(joined.status, 200);
+    const json b = json::parse(joined.body);
+    EXPECT_EQ(b.at("userID"), 2);
+    auto found = server.handle(kFind, {{"user_id", "2"},
+                                       {"pass", b.at("pass").get<std::string>()},
+                                       {"room_id", std::to_string(kRoom)},
+                                       {"multiplayer_version", "3"}});
+    ASSERT_EQ(found.status, 200) << found.body;
+    std::shared_ptr<GameData> match;
+    ASSERT_EQ(GameData::readAnswer(found.body, match, error), GameData::Read::Match) << error;
+    EXPECT_EQ(match->Opponent->Name, "Anka");
+    EXPECT_EQ(match->Opponent->Wins, 3);
+    EXPECT_EQ(*match->Opponent->CarData, bikeOfA());
+    EXPECT_EQ(match->MultiplayerData->OpponentPositions, ridePositions(samplesOfA()));
+    EXPECT_EQ(match->MultiplayerData->IngameData, rideEvents());
+    EXPECT_EQ(match->Seed, -777);
 }
 
 }  // namespace

@@ -33,11 +33,15 @@ public:
     using PictureLoaded = std::function<void(std::shared_ptr<const engine::Picture> picture)>;
     // Fetches the PNG picture at an https address in a routine of `runner` and calls `done` once
     // with it, or with nothing when the address is refused, the download fails or the bytes are
-    // not a picture. A fetched picture is kept in the data folder under md5(url) and read from
-    // there the next time. Nothing is called when the runner goes away first.
+    // not a picture. Nothing is called when the runner goes away first. Nothing is written to
+    // the data folder: a picture fetched in this run is kept in memory and answers the same
+    // address again until the run ends, so a picture changed on the server shows in the next run.
     static void loadImageWithCache(const std::string& url, engine::Component* runner, PictureLoaded done);
-    // Where loadImageWithCache keeps the picture of an address.
-    static std::string imageCachePath(const std::string& url);
+    // The pictures kept in memory for this run, by address; the oldest go first beyond the limit.
+    static constexpr size_t kMaxKeptPictures = 16;
+    static std::shared_ptr<const engine::Picture> keptPicture(const std::string& url);
+    static void keepPicture(const std::string& url, std::shared_ptr<const engine::Picture> picture);
+    static void forgetKeptPictures();
 
     // Copies the template; with a parent, the copy becomes its child at local position 0, scale 1, on its layer.
     static engine::GameObject* AddChild(engine::GameObject* parent, engine::GameObject* prefab);

@@ -1,7 +1,9 @@
-#include <filesystem>
+#include <deque>
 #include <optional>
+#include <utility>
 
 #include "core/Utilities.h"
+#include "platform/Engine.h"
 #include "platform/Files.h"
 #include "platform/Http.h"
 #include "platform/Log.h"
@@ -16,16 +18,22 @@ std::shared_ptr<const engine::Picture> decoded(std::string_view bytes) {
     return std::make_shared<const engine::Picture>(std::move(*picture));
 }
 
+// Oldest first; one entry per address.
+std::deque<std::pair<std::string, std::shared_ptr<const engine::Picture>>>& kept() {
+    static std::deque<std::pair<std::string, std::shared_ptr<const engine::Picture>>> pictures;
+    return pictures;
+}
+
+// A new run remembers no picture of the last one.
+const bool kResetHooked = [] {
+    engine::Engine::beforeReset().add([] { Utilities::forgetKeptPictures(); });
+    return true;
+}();
+
 engine::Routine fetchPicture(std::string url, Utilities::PictureLoaded done) {
-    const std::string cachePath = Utilities::imageCachePath(url);
-    if (std::optional<std::string> cached = engine::readFile(cachePath)) {
-        if (auto picture = decoded(*cached)) {
-            done(picture);
-            co_return;
-        }
-        // A damaged copy is fetched again.
-        std::error_code ec;
-        std::filesystem::remove(cachePath, ec);
+    if (auto picture = Utilities::keptPicture(url)) {
+        done(picture);
+        co_return;
     }
     std::shared_ptr<engine::WebRequest> request = engine::Http::get(url);
     co_await engine::WaitUntil{[request] { return request->isDone(); }};
@@ -36,15 +44,26 @@ engine::Routine fetchPicture(std::string url, Utilities::PictureLoaded done) {
         co_return;
     }
     auto picture = decoded(request->text());
-    if (picture && !engine::writeFileAtomic(cachePath, request->text()))
-        engine::Debug::LogWarning("Picture could not be kept in the data folder");
+    if (picture) Utilities::keepPicture(url, picture);
     done(picture);
 }
 }  // namespace
 
-std::string Utilities::imageCachePath(const std::string& url) {
-    return engine::Application::persistentDataPath() + "/" + md5(url);
+std::shared_ptr<const engine::Picture> Utilities::keptPicture(const std::string& url) {
+    for (const auto& [address, picture] : kept())
+        if (address == url) return picture;
+    return nullptr;
 }
+
+void Utilities::keepPicture(const std::string& url, std::shared_ptr<const engine::Picture> picture) {
+    auto& pictures = kept();
+    std::erase_if(pictures, [&url](const auto& entry) { return entry.first == url; });
+    if (!picture) return;
+    pictures.emplace_back(url, std::move(picture));
+    while (pictures.size() > kMaxKeptPictures) pictures.pop_front();
+}
+
+void Utilities::forgetKeptPictures() { kept().clear(); }
 
 void Utilities::loadImageWithCache(const std::string& url, engine::Component* runner, PictureLoaded done) {
     if (!done) return;

@@ -147,6 +147,20 @@ void InputController::bindHold(engine::GameObject* target, void (InputController
     });
 }
 
+void InputController::bindHold(engine::GameObject* target, void (InputController::*held)(bool)) {
+    engine::PressArea* area = target ? target->GetComponent<engine::PressArea>() : nullptr;
+    if (!area) return;
+    engine::Handle<engine::PressArea> kept(area);
+    auto pressed = area->onPointerDown.add([this, held] { (this->*held)(true); });
+    auto lifted = area->onPointerUp.add([this, held] { (this->*held)(false); });
+    unbindControls_.push_back([kept, pressed, lifted] {
+        if (engine::PressArea* a = kept.get()) {
+            a->onPointerDown.remove(pressed);
+            a->onPointerUp.remove(lifted);
+        }
+    });
+}
+
 void InputController::bindTap(engine::GameObject* target, void (InputController::*tapped)()) {
     engine::Button* button = target ? target->GetComponent<engine::Button>() : nullptr;
     if (!button) {
@@ -164,6 +178,15 @@ void InputController::bindControls() {
     for (const ControlModeMapping& m : controlModeMappings) {
         bindHold(resolve(gameObject(), m.gasSprite), &InputController::gasPressed, &InputController::gasReleased);
         bindHold(resolve(gameObject(), m.brakeSprite), &InputController::brakePressed, &InputController::brakeReleased);
+        // The steering controls of a scheme sit under its root: the wheel, or the left and right buttons.
+        engine::GameObject* root = resolve(gameObject(), m.rootGO);
+        auto under = [root](const char* name) -> engine::GameObject* {
+            engine::Transform* t = root ? root->transform().Find(name) : nullptr;
+            return t ? t->gameObject() : nullptr;
+        };
+        bindHold(under("wheel"), &InputController::steerPressed);
+        bindHold(under("left"), &InputController::steerLeftPressed);
+        bindHold(under("right"), &InputController::steerRightPressed);
     }
     bindHold(nitroButtonGO.get(), &InputController::nitroPointerDown, &InputController::nitroPointerUp);
     bindHold(frontLiftButtonGO.get(), &InputController::frontLiftPointerDown, &InputController::frontLiftPointerUp);

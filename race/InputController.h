@@ -129,6 +129,7 @@ private:
     // works them while it is down; a tap on the camera, pause or online exit button acts once.
     void bindControls();
     void bindHold(engine::GameObject* target, void (InputController::*down)(), void (InputController::*up)());
+    void bindHold(engine::GameObject* target, void (InputController::*held)(bool));
     void bindTap(engine::GameObject* target, void (InputController::*tapped)());
 
     engine::RoutineHandle exitConfirmationRoutine_;

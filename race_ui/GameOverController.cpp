@@ -5,6 +5,7 @@
 
 #include "core/ApplicationData.h"
 #include "core/DataController.h"
+#include "core/MenuSoundController.h"
 #include "core/RacingController.h"
 #include "core/SoundController.h"
 #include "platform/Culture.h"
@@ -172,6 +173,9 @@ void GameOverController::wireButtons() {
     onClick(restartButton, [] { inputAction(&InputController::restartClicked, InputController::restartPressed); });
     onClick(upgradeCarGO, [] { inputAction(&InputController::garageClicked, InputController::garagePressed); });
     engine::Handle<GameOverController> self(this);
+    onClick(buyButton, [self] {
+        if (GameOverController* screen = self.get()) screen->buyCustomMode();
+    });
     onClick(watchAndMultiplyButton, [self] {
         if (GameOverController* screen = self.get()) screen->watchRewardedVideo();
     });
@@ -200,6 +204,7 @@ void GameOverController::onDisable() {
     listening_ = false;
     // The receiver outlives the scene: an answer after the screen is gone grants nothing.
     videos_.dropAll();
+    purchases_.dropAll();
 }
 
 void GameOverController::onDestroy() {
@@ -528,6 +533,17 @@ void GameOverController::CloseWatchAndMultiply() {
 void GameOverController::updateCustomModePrice() {
     const std::optional<std::string> price = DataController::instance()->getPriceOf(kCustomModeSku);
     setText(buyPriceLabel, price && !price->empty() ? ApplicationData::term("buy") + " " + *price : ApplicationData::term("buy"));
+}
+
+void GameOverController::buyCustomMode() {
+    if (MenuSoundController* sound = MenuSoundController::instance()) sound->playFromPool(AudioType::UI_CLICK);
+    engine::Handle<GameOverController> self(this);
+    purchases_.askPurchase(kCustomModeSku, [self](bool paid) {
+        GameOverController* screen = self.get();
+        if (!paid || !screen) return;
+        DataController::instance()->setCustomizableModeLocked(false);
+        screen->customModePurchased();
+    });
 }
 
 void GameOverController::customModePurchased() {

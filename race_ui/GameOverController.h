@@ -142,6 +142,9 @@ public:
     void rewardedClosed();
     void CloseWatchAndMultiply();
     void updateCustomModePrice();
+    // The buy button: asks the kit to charge the custom mode; once paid the custom races are open
+    // and the player goes back to the menu to ride one.
+    void buyCustomMode();
     void customModePurchased();
     engine::Routine highScoreAnimation();
     engine::Routine raceBonusAnimation(bool isSuccess);
@@ -175,6 +178,7 @@ private:
 
     bool listening_ = false;
     PendingRequests videos_{"GameOverController", "the results'"};
+    PendingRequests purchases_{"GameOverController", "the results'"};
     static inline const GameOverController* hookOwner_ = nullptr;
     static inline engine::InstanceSlot<GameOverController> _instance;
 };

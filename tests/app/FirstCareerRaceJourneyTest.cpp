@@ -20,6 +20,7 @@
 #include "race/TrafficController.h"
 #include "race_ui/RacingUIController.h"
 #include "race_ui/TutorialController.h"
+#include "app/RaceJourney.h"
 #include "support/EngineFixture.h"
 #include "support/ScreenDriver.h"
 
@@ -33,87 +34,7 @@ using testsupport::ScreenDriver;
 // second race starts on it. Everything happens as a player does it: taps on the screens'
 // named widgets, a finger on the race's pedals, the phone tilted. Nothing is set behind the game's
 // back; the test only reads what the screens show.
-class FirstCareerRaceJourneyTest : public testsupport::EngineFixture {
-protected:
-    void SetUp() override {
-        EngineFixture::SetUp();
-        engine::ServerConfig::reset();
-        DataController::resetInstance();
-        engine::PlayerPrefs::openDefault(dataDir());  // a data folder with nothing in it yet
-    }
-    void TearDown() override {
-        engine::Input::setAcceleration({});
-        engine::Engine::reset();
-        engine::Http::shutdown();
-        engine::ServerConfig::reset();
-        EngineFixture::TearDown();
-    }
-
-    static const std::string& scene() { return engine::SceneManager::activeSceneName(); }
-    static DataController& data() { return *DataController::instance(); }
-    bool reach(const char* name, float seconds) {
-        return stepUntil([name] { return scene() == name; }, static_cast<int>(seconds * 60));
-    }
-    void seconds(float s) { step(static_cast<int>(s * 60 + 0.5f)); }
-    void backKey() {
-        engine::Input::tapKey(engine::KeyCode::Escape);
-        step(2);
-    }
-
-    // The phone tilted for one frame, as the controls tutorial asks.
-    void tilt(float x) {
-        engine::Input::setAcceleration({x, 0, 0});
-        step();
-        engine::Input::setAcceleration({});
-    }
-
-    // The rider's eyes on the road: keep to the lane while it is clear ahead, else move one lane
-    // towards the one with the longest free stretch; the phone is tilted towards that lane.
-    void steerTowardsTheFreestLane() {
-        CarController* bike = GameController::carController.get();
-        TrafficController* traffic = TrafficController::instance();
-        if (!bike || !traffic) return;
-        const engine::Vector3 at = bike->getPosition();
-        constexpr size_t kLanes = TrafficController::lanePositions.size();
-        float clear[kLanes];
-        for (size_t lane = 0; lane < kLanes; ++lane) {
-            clear[lane] = 1000;
-            for (const auto& h : traffic->activeAI) {
-                const AIController* vehicle = h.get();
-                if (!vehicle || !vehicle->gameObject()->activeInHierarchy()) continue;
-                const engine::Vector3 p = vehicle->transform().position();
-                if (std::fabs(p.x - TrafficController::lanePositions[lane]) > 1.6f || p.z < at.z - 4) continue;
-                clear[lane] = std::min(clear[lane], p.z - at.z);
-            }
-        }
-        size_t best = lane_;
-        if (clear[lane_] < 60)
-            for (size_t lane = 0; lane < kLanes; ++lane)
-                if (clear[lane] > clear[best] + 15) best = lane;
-        if (best > lane_) ++lane_;
-        else if (best < lane_) --lane_;
-        const float offset = TrafficController::lanePositions[lane_] - at.x;
-        engine::Input::setAcceleration({std::clamp(offset * 0.25f, -1.0f, 1.0f), 0, 0});
-    }
-
-    // The one-time tips a first ride brings up: the high-speed tip is closed; the nitro and
-    // wheelie tips are answered on their spotlit button.
-    void answerTips(ScreenDriver& tutorial) {
-        if (tutorial.shown("highSpeed")) {
-            ASSERT_TRUE(tutorial.tap("highSpeed/close"));
-            ++tipsAnswered;
-        }
-        if ((tutorial.shown("nitro") || tutorial.shown("frontLift")) && tutorial.shown("eventButton")) {
-            ASSERT_TRUE(tutorial.press("eventButton"));
-            step(30);
-            ASSERT_TRUE(tutorial.release("eventButton"));
-            ++tipsAnswered;
-        }
-    }
-
-    size_t lane_ = 2;
-    int tipsAnswered = 0;
-};
+class FirstCareerRaceJourneyTest : public journey::RaceJourney {};
 
 TEST_F(FirstCareerRaceJourneyTest, FromAFreshInstallToTheSecondCareerRace) {
     // 1. The game starts: one second of loader, then the intro cinematic, which the player skips.

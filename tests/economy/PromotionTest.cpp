@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,10 +49,10 @@ protected:
         p.oldPrice = "$4.99";
         return p;
     }
-    // The picture as the loader would have kept it from an earlier download.
+    // The picture as the loader keeps it from an earlier download in this run.
     static void keepPicture(const Promotion& p) {
         engine::Picture picture{4, 3, std::vector<uint8_t>(48, 180)};
-        ASSERT_TRUE(engine::writeFileAtomic(Utilities::imageCachePath(p.imageURL), *picture.encodePNG()));
+        Utilities::keepPicture(p.imageURL, std::make_shared<const engine::Picture>(picture));
     }
     void showOffer(const Promotion& p) {
         ApplicationData::instance()->syncedData.promotions = {p};

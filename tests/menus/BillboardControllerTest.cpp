@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ protected:
     std::string keptPicture(const std::string& path, int width) {
         const std::string url = server.url(path);
         engine::Picture p{width, 2, std::vector<uint8_t>(static_cast<size_t>(width * 2 * 4), 90)};
-        EXPECT_TRUE(engine::writeFileAtomic(Utilities::imageCachePath(url), *p.encodePNG()));
+        Utilities::keepPicture(url, std::make_shared<const engine::Picture>(p));
         return url;
     }
     void place() {
@@ -88,7 +89,7 @@ TEST_F(BillboardTest, TheSamePictureAddressShowsTheKeptPictureWithoutLoadingIt) 
     app->syncedData.exitApps = {{url, "", 0, "Harbour Drift", "https://apps.example/one"}};
     place();
     ASSERT_NE(BillboardController::texture, nullptr);
-    std::filesystem::remove(Utilities::imageCachePath(url));
+    Utilities::keepPicture(url, nullptr);
     board->screen->picture.reset();
     app->syncedData.exitApps[0].name = "Harbour Drift 2";
     SyncedData::exitAppsChanged.raise();

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,7 @@ protected:
         a.icon = server.url("/" + name + ".png");
         if (iconKept) {
             engine::Picture p{2, 2, std::vector<uint8_t>(16, 120)};
-            EXPECT_TRUE(engine::writeFileAtomic(Utilities::imageCachePath(a.icon), *p.encodePNG()));
+            Utilities::keepPicture(a.icon, std::make_shared<const engine::Picture>(p));
         }
         return a;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -281,7 +282,7 @@ TEST_F(MenuFixture, TheAppOfferIconShowsOnlyWhileTheStoreHoldsOne) {
     app.offerType = FreeOfferType::APP;
     app.appIcon = "https://offers.example/icon.png";
     const engine::Picture icon{3, 2, std::vector<uint8_t>(3 * 2 * 4, 120)};
-    ASSERT_TRUE(engine::writeFileAtomic(Utilities::imageCachePath(app.appIcon), *icon.encodePNG()));
+    Utilities::keepPicture(app.appIcon, std::make_shared<const engine::Picture>(icon));
     offers[FreeOfferType::APP] = app;
     MenuScreens::storeOffersChanged.raise();
     EXPECT_TRUE(main().shown("gameOffer"));

@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ protected:
     std::string keptPhoto(int size) {
         const std::string url = "https://photos.example/" + std::to_string(size) + ".png";
         engine::Picture p{size, size, std::vector<uint8_t>(static_cast<size_t>(size * size * 4), 200)};
-        EXPECT_TRUE(engine::writeFileAtomic(Utilities::imageCachePath(url), *p.encodePNG()));
+        Utilities::keepPicture(url, std::make_shared<const engine::Picture>(p));
         return url;
     }
 

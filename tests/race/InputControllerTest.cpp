@@ -456,4 +456,38 @@ TEST_F(InputControllerTest, OnlineExitButtonAsksThenLeaves) {
     EXPECT_EQ(raised, (std::vector<std::string>{"homePressed"}));
 }
 
+TEST_F(InputControllerTest, TheLeftAndRightButtonsOfTheButtonsSchemeSteer) {
+    for (AccelerationMode accel : {AccelerationMode::MANUEL, AccelerationMode::AUTO}) {
+        SCOPED_TRACE(enumName(accel));
+        start(ControlMode::BUTTONS, accel);
+        const std::string root = accel == AccelerationMode::AUTO ? "ButtonsAuto/" : "Buttons/";
+        testsupport::ScreenDriver ui = testsupport::ScreenDriver::find("Canvas/Input");
+        ASSERT_TRUE(ui.press(root + "left"));
+        step(20);
+        EXPECT_LT(InputController::steeringAngle, -0.5f);
+        ASSERT_TRUE(ui.release(root + "left"));
+        EXPECT_FALSE(InputController::isSteerLeftPressed);
+        ASSERT_TRUE(ui.press(root + "right"));
+        step(40);
+        EXPECT_GT(InputController::steeringAngle, 0.5f);
+        ASSERT_TRUE(ui.release(root + "right"));
+        step(40);
+        EXPECT_NEAR(InputController::steeringAngle, 0, 0.05f);
+    }
+}
+
+TEST_F(InputControllerTest, AFingerOnTheWheelSteersByDraggingAndLettingGoCentresIt) {
+    start(ControlMode::STEERING_WHEEL);
+    Input::setScreenWidth(1280);
+    testsupport::ScreenDriver ui = testsupport::ScreenDriver::find("Canvas/Input");
+    ASSERT_TRUE(ui.press("Wheel/wheel"));
+    EXPECT_TRUE(InputController::isSteerPressed);
+    Input::drag(-64);
+    step();
+    EXPECT_NEAR(InputController::steeringAngle, -6 * (2 * 64.0f / 1280), 1e-5);
+    ASSERT_TRUE(ui.release("Wheel/wheel"));
+    step(30);
+    EXPECT_FLOAT_EQ(InputController::steeringAngle, 0);
+}
+
 }  // namespace

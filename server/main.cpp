@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
+#include <sqlite3.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -88,6 +89,8 @@ int serve(const Options& options) {
 
 int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals(), nullptr);
+    // No count of SQLite's memory: it would take one lock for every allocation of every thread.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     std::signal(SIGPIPE, SIG_IGN);
     Options options;
     CLI::App cli{"The Vantoria game server: settings sync, ride uploads and opponent search for the online races.",

@@ -266,19 +266,16 @@ bool ServerStore::write(std::function<bool(Connection*)> job) {
         {
             Lease c(*this);
             auto exec = [&](const char* sql) {
-                return c.get() && sqlite3_exec(c.get()->db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+                if (!c.get()) return false;
+                Statement s(*this, c.get(), sql);
+                return s.run();
             };
             bool committed = exec("BEGIN IMMEDIATE");
             if (committed) {
                 // A statement that fails undoes only itself; the others still commit.
                 for (Write* w : batch) w->result = w->job(c.get());
                 committed = exec("COMMIT");
-                if (!committed) {
-                    fail(std::string("commit: ") + sqlite3_errmsg(c.get()->db));
-                    exec("ROLLBACK");
-                }
-            } else if (c.get()) {
-                fail(std::string("begin: ") + sqlite3_errmsg(c.get()->db));
+                if (!committed) exec("ROLLBACK");
             }
             if (!committed)
                 for (Write* w : batch) w->result = false;

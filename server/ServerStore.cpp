@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <limits>
@@ -248,20 +249,27 @@ void ServerStore::wrote(size_t writes) {
 struct ServerStore::Write {
     std::function<bool(Connection*)> job;
     bool result = false;
-    bool done = false;
+    std::atomic<bool> done{false};
 };
 
 bool ServerStore::write(std::function<bool(Connection*)> job) {
-    Write mine{std::move(job)};
+    // Shared, so the writer that commits it may still wake its caller after the caller has gone.
+    auto mine = std::make_shared<Write>();
+    mine->job = std::move(job);
     std::unique_lock lock(writeMutex_);
-    writes_.push_back(&mine);
-    // One caller at a time writes for everyone whose write is waiting; the others wait for it.
-    written_.wait(lock, [&] { return mine.done || !writing_; });
-    if (mine.done) return mine.result;
+    writes_.push_back(mine);
+    if (writing_) {
+        // Another caller is committing and takes this write with the next batch; the wait is
+        // for this write alone, so a commit wakes only the callers it served.
+        lock.unlock();
+        mine->done.wait(false, std::memory_order_acquire);
+        return mine->result;
+    }
     writing_ = true;
-    while (!writes_.empty()) {
-        std::deque<Write*> batch;
+    for (;;) {
+        std::deque<std::shared_ptr<Write>> batch;
         batch.swap(writes_);
+        if (batch.empty()) break;
         lock.unlock();
         {
             Lease c(*this);
@@ -273,21 +281,22 @@ bool ServerStore::write(std::function<bool(Connection*)> job) {
             bool committed = exec("BEGIN IMMEDIATE");
             if (committed) {
                 // A statement that fails undoes only itself; the others still commit.
-                for (Write* w : batch) w->result = w->job(c.get());
+                for (auto& w : batch) w->result = w->job(c.get());
                 committed = exec("COMMIT");
                 if (!committed) exec("ROLLBACK");
             }
             if (!committed)
-                for (Write* w : batch) w->result = false;
+                for (auto& w : batch) w->result = false;
             wrote(batch.size());
         }
+        for (auto& w : batch) {
+            w->done.store(true, std::memory_order_release);
+            w->done.notify_one();
+        }
         lock.lock();
-        for (Write* w : batch) w->done = true;
-        written_.notify_all();
     }
     writing_ = false;
-    written_.notify_all();
-    return mine.result;
+    return mine->result;
 }
 
 void ServerStore::checkpoints() {

@@ -121,8 +121,7 @@ private:
 
     struct Write;
     std::mutex writeMutex_;
-    std::condition_variable written_;
-    std::deque<Write*> writes_;
+    std::deque<std::shared_ptr<Write>> writes_;
     bool writing_ = false;
 
     // The WAL is copied back into the file by a thread of its own, so no call waits for it.

@@ -5,6 +5,7 @@
 # minute; it stops by itself.
 #   bash scripts/server-bench.sh                      # this tree's server
 #   bash scripts/server-bench.sh --server PATH        # another build of vantoria_server
+#   bash scripts/server-bench.sh --ride-samples N     # the ride every search hands out (default 2000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/release

@@ -116,6 +116,10 @@ bool isUtf8(std::string_view s) {
     return true;
 }
 
+bool sameFacts(const ServerStore::User& a, const ServerStore::User& b) {
+    return a.id == b.id && a.name == b.name && a.level == b.level && a.wins == b.wins;
+}
+
 // A name shown on another player's screen: UTF-8 text without control characters.
 bool isShowableName(std::string_view name) {
     if (name.size() > GameServer::kMaxNameBytes || !isUtf8(name)) return false;
@@ -461,6 +465,7 @@ GameServer::Reply GameServer::sync(const Fields& f) {
     } else {
         facts = authenticate(f);
     }
+    const ServerStore::User known = facts;
     if (auto name = f.optionalText("name")) {
         if (isShowableName(*name)) facts.name = *name;
         else log("Sync of player " + std::to_string(facts.id) + ": name is not showable text; kept the old one");
@@ -473,7 +478,8 @@ GameServer::Reply GameServer::sync(const Fields& f) {
         if (!id) throw Refused{500, "store: " + store_.error()};
         facts.id = *id;
         log("New player " + std::to_string(facts.id));
-    } else if (!store_.updateUser(facts)) {
+    } else if (!sameFacts(facts, known) && !store_.updateUser(facts)) {
+        // Most syncs bring what the server holds already; only a change is written.
         throw Refused{500, "store: " + store_.error()};
     }
 

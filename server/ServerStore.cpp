@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -66,6 +68,9 @@ size_t mostConnectionsFor() {
     return std::max<size_t>(4, size_t{2} * std::max(1u, std::thread::hardware_concurrency()));
 }
 constexpr int kPageCacheKiB = 2048;
+// Writes between two copies of the WAL into the file, and the longest wait for one.
+constexpr size_t kWritesPerCheckpoint = 500;
+constexpr auto kCheckpointEvery = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -218,7 +223,98 @@ ServerStore::ServerStore(const std::string& path) : path_(path) {
     ok_ = open(path);
 }
 
-ServerStore::~ServerStore() = default;
+ServerStore::~ServerStore() {
+    {
+        std::lock_guard lock(checkpointMutex_);
+        closing_ = true;
+    }
+    checkpointDue_.notify_all();
+    if (checkpointer_.joinable()) checkpointer_.join();
+    // The last connection to close copies the rest of the WAL back and removes it.
+    std::lock_guard lock(poolMutex_);
+    idle_.clear();
+}
+
+void ServerStore::wrote(size_t writes) {
+    if (inMemory_) return;
+    bool due = false;
+    {
+        std::lock_guard lock(checkpointMutex_);
+        writesSinceCheckpoint_ += writes;
+        due = writesSinceCheckpoint_ >= kWritesPerCheckpoint;
+    }
+    if (due) checkpointDue_.notify_one();
+}
+
+struct ServerStore::Write {
+    std::function<bool(Connection*)> job;
+    bool result = false;
+    std::atomic<bool> done{false};
+};
+
+bool ServerStore::write(std::function<bool(Connection*)> job) {
+    // Shared, so the writer that commits it may still wake its caller after the caller has gone.
+    auto mine = std::make_shared<Write>();
+    mine->job = std::move(job);
+    std::unique_lock lock(writeMutex_);
+    writes_.push_back(mine);
+    if (writing_) {
+        // Another caller is committing and takes this write with the next batch; the wait is
+        // for this write alone, so a commit wakes only the callers it served.
+        lock.unlock();
+        mine->done.wait(false, std::memory_order_acquire);
+        return mine->result;
+    }
+    writing_ = true;
+    for (;;) {
+        std::deque<std::shared_ptr<Write>> batch;
+        batch.swap(writes_);
+        if (batch.empty()) break;
+        lock.unlock();
+        {
+            Lease c(*this);
+            auto exec = [&](const char* sql) {
+                if (!c.get()) return false;
+                Statement s(*this, c.get(), sql);
+                return s.run();
+            };
+            bool committed = exec("BEGIN IMMEDIATE");
+            if (committed) {
+                // A statement that fails undoes only itself; the others still commit.
+                for (auto& w : batch) w->result = w->job(c.get());
+                committed = exec("COMMIT");
+                if (!committed) exec("ROLLBACK");
+            }
+            if (!committed)
+                for (auto& w : batch) w->result = false;
+            wrote(batch.size());
+        }
+        for (auto& w : batch) {
+            w->done.store(true, std::memory_order_release);
+            w->done.notify_one();
+        }
+        lock.lock();
+    }
+    writing_ = false;
+    return mine->result;
+}
+
+void ServerStore::checkpoints() {
+    std::unique_ptr<Connection> c = connect();
+    if (!c) return;
+    std::unique_lock lock(checkpointMutex_);
+    for (;;) {
+        checkpointDue_.wait_for(lock, kCheckpointEvery,
+                                [this] { return closing_ || writesSinceCheckpoint_ >= kWritesPerCheckpoint; });
+        if (closing_) return;
+        if (writesSinceCheckpoint_ == 0) continue;
+        writesSinceCheckpoint_ = 0;
+        lock.unlock();
+        // Passive: it copies what no reader still needs and never holds up a call.
+        sqlite3_wal_checkpoint_v2(c->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        lock.lock();
+    }
+}
 
 std::string ServerStore::error() const {
     std::lock_guard lock(errorMutex_);
@@ -244,7 +340,7 @@ std::unique_ptr<ServerStore::Connection> ServerStore::connect() {
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
     const std::string setup = "PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL; PRAGMA cache_size = -" +
-                              std::to_string(kPageCacheKiB);
+                              std::to_string(kPageCacheKiB) + (inMemory_ ? "" : "; PRAGMA wal_autocheckpoint = 0");
     if (sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         fail(std::string("set-up: ") + sqlite3_errmsg(db));
         sqlite3_close(db);
@@ -260,9 +356,12 @@ bool ServerStore::open(const std::string& path) {
         fail("cannot use " + path + ": " + error());
         return false;
     }
-    std::lock_guard lock(poolMutex_);
-    idle_.push_back(std::move(c));
-    connections_ = 1;
+    {
+        std::lock_guard lock(poolMutex_);
+        idle_.push_back(std::move(c));
+        connections_ = 1;
+    }
+    if (!inMemory_) checkpointer_ = std::thread([this] { checkpoints(); });
     return true;
 }
 
@@ -318,31 +417,34 @@ bool ServerStore::createSchema(Connection& c) {
 }
 
 std::optional<int32_t> ServerStore::addUser(const PassHash& pass, const User& facts) {
-    Lease c(*this);
-    std::lock_guard write(writeMutex_);
-    Statement s(*this, c.get(), "INSERT INTO users (pass_hash, name, level, wins) VALUES (?, ?, ?, ?)");
-    s.bind(std::vector<uint8_t>(pass.begin(), pass.end()))
-        .bind(facts.name)
-        .bind(int64_t{facts.level})
-        .bind(int64_t{facts.wins});
-    if (!s.run()) return std::nullopt;
-    auto id = asId(s.lastRowId());
-    if (!id) fail("the user ids are used up");
+    std::optional<int32_t> id;
+    const bool kept = write([&](Connection* c) {
+        Statement s(*this, c, "INSERT INTO users (pass_hash, name, level, wins) VALUES (?, ?, ?, ?)");
+        s.bind(std::vector<uint8_t>(pass.begin(), pass.end()))
+            .bind(facts.name)
+            .bind(int64_t{facts.level})
+            .bind(int64_t{facts.wins});
+        if (!s.run()) return false;
+        id = asId(s.lastRowId());
+        if (!id) fail("the user ids are used up");
+        return id.has_value();
+    });
+    if (!kept) id.reset();
     return id;
 }
 
 bool ServerStore::putHouseUser(int32_t id, const PassHash& pass, const User& facts) {
-    Lease c(*this);
-    std::lock_guard write(writeMutex_);
-    Statement s(*this, c.get(),
-                "INSERT INTO users (id, pass_hash, name, level, wins) VALUES (?, ?, ?, ?, ?) "
-                "ON CONFLICT(id) DO UPDATE SET name = excluded.name, level = excluded.level");
-    s.bind(int64_t{id})
-        .bind(std::vector<uint8_t>(pass.begin(), pass.end()))
-        .bind(facts.name)
-        .bind(int64_t{facts.level})
-        .bind(int64_t{facts.wins});
-    return s.run();
+    return write([&](Connection* c) {
+        Statement s(*this, c,
+                    "INSERT INTO users (id, pass_hash, name, level, wins) VALUES (?, ?, ?, ?, ?) "
+                    "ON CONFLICT(id) DO UPDATE SET name = excluded.name, level = excluded.level");
+        s.bind(int64_t{id})
+            .bind(std::vector<uint8_t>(pass.begin(), pass.end()))
+            .bind(facts.name)
+            .bind(int64_t{facts.level})
+            .bind(int64_t{facts.wins});
+        return s.run();
+    });
 }
 
 std::optional<std::pair<ServerStore::PassHash, ServerStore::User>> ServerStore::account(int32_t userId) {
@@ -374,32 +476,32 @@ std::optional<ServerStore::User> ServerStore::user(int32_t userId) {
 }
 
 bool ServerStore::updateUser(const User& facts) {
-    Lease c(*this);
-    std::lock_guard write(writeMutex_);
-    Statement s(*this, c.get(), "UPDATE users SET name = ?, level = ?, wins = ? WHERE id = ?");
-    s.bind(facts.name).bind(int64_t{facts.level}).bind(int64_t{facts.wins}).bind(int64_t{facts.id});
-    return s.run();
+    return write([&](Connection* c) {
+        Statement s(*this, c, "UPDATE users SET name = ?, level = ?, wins = ? WHERE id = ?");
+        s.bind(facts.name).bind(int64_t{facts.level}).bind(int64_t{facts.wins}).bind(int64_t{facts.id});
+        return s.run();
+    });
 }
 
 bool ServerStore::putRide(const Ride& ride) {
-    Lease c(*this);
-    std::lock_guard write(writeMutex_);
-    // The streams live in `sent` only; the old columns stay empty for new rides.
-    Statement s(*this, c.get(),
-                "INSERT OR REPLACE INTO rides (user_id, room_id, seq, user_level, seed, speed, is_p1, did_win, "
-                "did_finish, car_data, positions, events, sent) "
-                "VALUES (?, ?, (SELECT COALESCE(MAX(seq), 0) + 1 FROM rides), ?, ?, ?, ?, ?, ?, ?, x'', NULL, ?)");
-    s.bind(int64_t{ride.userId})
-        .bind(int64_t{ride.roomId})
-        .bind(int64_t{ride.userLevel})
-        .bind(int64_t{ride.seed})
-        .bind(double{ride.speed})
-        .bind(int64_t{ride.isPlayer1})
-        .bind(int64_t{ride.didWin})
-        .bind(int64_t{ride.didFinish})
-        .bind(ride.carData)
-        .bind(ride.sent);
-    return s.run();
+    return write([&](Connection* c) {
+        // The streams live in `sent` only; the old columns stay empty for new rides.
+        Statement s(*this, c,
+                    "INSERT OR REPLACE INTO rides (user_id, room_id, seq, user_level, seed, speed, is_p1, did_win, "
+                    "did_finish, car_data, positions, events, sent) "
+                    "VALUES (?, ?, (SELECT COALESCE(MAX(seq), 0) + 1 FROM rides), ?, ?, ?, ?, ?, ?, ?, x'', NULL, ?)");
+        s.bind(int64_t{ride.userId})
+            .bind(int64_t{ride.roomId})
+            .bind(int64_t{ride.userLevel})
+            .bind(int64_t{ride.seed})
+            .bind(double{ride.speed})
+            .bind(int64_t{ride.isPlayer1})
+            .bind(int64_t{ride.didWin})
+            .bind(int64_t{ride.didFinish})
+            .bind(ride.carData)
+            .bind(ride.sent);
+        return s.run();
+    });
 }
 
 std::optional<ServerStore::Ride> ServerStore::readRide(Statement& s) {
@@ -448,19 +550,22 @@ std::optional<ServerStore::Ride> ServerStore::rideOf(int32_t userId, int32_t roo
 }
 
 std::optional<int32_t> ServerStore::addGame(const Game& game) {
-    Lease c(*this);
-    std::lock_guard write(writeMutex_);
-    Statement s(*this, c.get(),
-                "INSERT INTO games (user_id, room_id, opponent_id, seed, speed, is_p1) VALUES (?, ?, ?, ?, ?, ?)");
-    s.bind(int64_t{game.userId})
-        .bind(int64_t{game.roomId})
-        .bind(int64_t{game.opponentId})
-        .bind(int64_t{game.seed})
-        .bind(double{game.speed})
-        .bind(int64_t{game.isPlayer1});
-    if (!s.run()) return std::nullopt;
-    auto id = asId(s.lastRowId());
-    if (!id) fail("the game ids are used up");
+    std::optional<int32_t> id;
+    const bool kept = write([&](Connection* c) {
+        Statement s(*this, c,
+                    "INSERT INTO games (user_id, room_id, opponent_id, seed, speed, is_p1) VALUES (?, ?, ?, ?, ?, ?)");
+        s.bind(int64_t{game.userId})
+            .bind(int64_t{game.roomId})
+            .bind(int64_t{game.opponentId})
+            .bind(int64_t{game.seed})
+            .bind(double{game.speed})
+            .bind(int64_t{game.isPlayer1});
+        if (!s.run()) return false;
+        id = asId(s.lastRowId());
+        if (!id) fail("the game ids are used up");
+        return id.has_value();
+    });
+    if (!kept) id.reset();
     return id;
 }
 

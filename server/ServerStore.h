@@ -2,10 +2,13 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct sqlite3;
@@ -14,7 +17,8 @@ struct sqlite3;
 // handed out. Every statement is prepared with its values bound, never pasted into the SQL.
 // Safe to call from many threads at once: each call borrows a connection of its own (the file
 // is in WAL, so reads never wait for one another or for a write) and keeps its prepared
-// statements; writes take turns in here rather than in SQLite's busy wait.
+// statements; writes waiting at the same moment are committed together, by one of the callers,
+// rather than each in its turn or in SQLite's busy wait.
 class ServerStore {
 public:
     using PassHash = std::array<uint8_t, 32>;
@@ -98,6 +102,11 @@ private:
     std::unique_ptr<Connection> connect();
     std::optional<Ride> readRide(Statement& s);
     void fail(const std::string& what) const;
+    void wrote(size_t writes);
+    // Runs `job` in a transaction with the writes of other threads that came meanwhile; its
+    // result once committed (false when the commit failed).
+    bool write(std::function<bool(Connection*)> job);
+    void checkpoints();
 
     std::string path_;
     bool ok_ = false;
@@ -110,7 +119,17 @@ private:
     std::vector<std::unique_ptr<Connection>> idle_;
     size_t connections_ = 0;
 
+    struct Write;
     std::mutex writeMutex_;
+    std::deque<std::shared_ptr<Write>> writes_;
+    bool writing_ = false;
+
+    // The WAL is copied back into the file by a thread of its own, so no call waits for it.
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointDue_;
+    size_t writesSinceCheckpoint_ = 0;
+    bool closing_ = false;
+    std::thread checkpointer_;
     mutable std::mutex errorMutex_;
     mutable std::string error_;
 };

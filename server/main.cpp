@@ -3,8 +3,10 @@
 #include <CLI/CLI.hpp>
 
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 #include <pthread.h>
+#include <sqlite3.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -88,6 +90,13 @@ int serve(const Options& options) {
 
 int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals(), nullptr);
+    // No count of SQLite's memory: it would take one lock for every allocation of every thread.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    // Every match builds answers of tens or hundreds of kilobytes. Handing that memory back to
+    // the system after each call and mapping it again makes every core flush its address cache
+    // for all the server's threads at once; it is kept for the next call instead.
+    mallopt(M_MMAP_THRESHOLD, 8 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
     std::signal(SIGPIPE, SIG_IGN);
     Options options;
     CLI::App cli{"The Vantoria game server: settings sync, ride uploads and opponent search for the online races.",

@@ -45,7 +45,8 @@ using namespace std::chrono_literals;
 
 constexpr auto kPhase = 3s;
 constexpr auto kCallLimit = 15s;
-constexpr int kRideSamples = 2000;
+// A ride of about three minutes; --ride-samples N for another.
+int rideSamples = 2000;
 constexpr int kSlowClients = 20;
 constexpr auto kTrickleEvery = 3s;
 constexpr int kIdleClients = 20;
@@ -298,7 +299,7 @@ std::string findBody(const Player& p) {
 
 std::string saveBody(const Player& p) {
     std::vector<CarPositionData> samples;
-    for (int k = 0; k < kRideSamples; ++k) {
+    for (int k = 0; k < rideSamples; ++k) {
         const float t = static_cast<float>(k) * 0.1f;
         samples.push_back({t, 1.75f - 0.001f * static_cast<float>(k % 300), 30.0f * t, 0.01f * static_cast<float>(k % 7),
                            std::floor(30.0f * t)});
@@ -400,14 +401,19 @@ Figures slowTrickle(int port, const Player& p) {
     return f;
 }
 
-// Clients that made one call on a kept-alive connection and say nothing more.
+// Clients that made one call each at the same moment and keep their connections open, saying
+// nothing more.
 Figures idleConnections(int port, const Player& p) {
-    std::vector<std::unique_ptr<Connection>> idle;
+    const std::string req = request("/cmd/sync", syncBody(p));
+    std::vector<int> fds;
     for (int i = 0; i < kIdleClients; ++i) {
-        idle.push_back(std::make_unique<Connection>(port));
-        idle.back()->call(request("/cmd/sync", syncBody(p)), Clock::now() + kCallLimit);
+        fds.push_back(connectTo(port));
+        if (fds.back() >= 0) ::send(fds.back(), req.data(), req.size(), MSG_NOSIGNAL);
     }
-    return probe(port, p);
+    Figures f = probe(port, p);
+    for (int fd : fds)
+        if (fd >= 0) ::close(fd);
+    return f;
 }
 
 }  // namespace
@@ -416,6 +422,7 @@ int main(int argc, char** argv) {
     std::string program = VANTORIA_SERVER_PATH;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--server") program = argv[i + 1];
+        else if (std::string(argv[i]) == "--ride-samples") rideSamples = std::clamp(std::atoi(argv[i + 1]), 1, 100000);
     std::signal(SIGPIPE, SIG_IGN);
     char dirTemplate[] = "/tmp/vantoria-server-load-XXXXXX";
     const char* dir = ::mkdtemp(dirTemplate);
@@ -428,8 +435,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the server %s did not start\n", program.c_str());
             return 1;
         }
-        std::printf("server %s on 127.0.0.1:%d, %u cores, %lld s a phase\n", program.c_str(), port,
-                    std::thread::hardware_concurrency(), static_cast<long long>(kPhase.count()));
+        std::printf("server %s on 127.0.0.1:%d, %u cores, %lld s a phase, a ride of %d samples\n", program.c_str(),
+                    port, std::thread::hardware_concurrency(), static_cast<long long>(kPhase.count()), rideSamples);
         std::vector<Player> players;
         for (int i = 0; i < 33; ++i) {
             auto p = signUp(port, "Rider" + std::to_string(i));

@@ -1,5 +1,9 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -9,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <thread>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 #include <string>
@@ -448,6 +454,74 @@ TEST_F(GameServerTest, ARideOfARealRaceIsKeptAndHandedOutWhole) {
     ASSERT_NE(match, nullptr);
     EXPECT_EQ(match->MultiplayerData->OpponentPositions, ridePositions(samples));
     EXPECT_EQ(match->MultiplayerData->IngameData, rideEvents());
+}
+
+TEST_F(GameServerTest, PlayersCallingAtOnceAreEachServedWithTheirOwnRecords) {
+    const Player first = newPlayer("Anka");
+    ASSERT_EQ(post(kSave, rideForm(first))->status, 200);
+    constexpr int kPlayers = 16;
+    std::vector<Player> players(kPlayers);
+    std::vector<std::string> failures(kPlayers);
+    std::vector<int32_t> opponents(kPlayers, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kPlayers; ++i) {
+        threads.emplace_back([&, i] {
+            httplib::Client own("127.0.0.1", server->port());
+            auto joined = own.Post(kSync, syncForm({}, "Rider" + std::to_string(i)));
+            if (!joined || joined->status != 200) {
+                failures[i] = "sync";
+                return;
+            }
+            const json answer = json::parse(joined->body);
+            players[i] = {answer.value("userID", 0), answer.value("pass", "")};
+            for (int round = 0; round < 5; ++round) {
+                auto saved = own.Post(kSave, rideForm(players[i]));
+                auto found = own.Post(kFind, findForm(players[i]));
+                std::shared_ptr<GameData> match;
+                std::string error;
+                if (!saved || saved->status != 200 || !found || found->status != 200 ||
+                    GameData::readAnswer(found->body, match, error) != GameData::Read::Match) {
+                    failures[i] = "round " + std::to_string(round);
+                    return;
+                }
+                opponents[i] = match->Opponent->UserID;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    std::set<int32_t> ids{first.id};
+    for (int i = 0; i < kPlayers; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(failures[i], "");
+        EXPECT_TRUE(ids.insert(players[i].id).second) << "every player has an id of their own";
+        EXPECT_NE(opponents[i], players[i].id) << "nobody races their own ride";
+        EXPECT_GT(opponents[i], 0);
+    }
+}
+
+// Connections that say nothing, or a byte now and then, each hold a worker of their own; a
+// player calling meanwhile is answered at once, well before any of them is let go.
+TEST_F(GameServerTest, ConnectionsThatIdleOrTrickleDoNotHoldUpAnotherPlayer) {
+    const Player a = newPlayer("Anka");
+    std::vector<int> held;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(server->port()));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        // Half of them begin a call and stop halfway through its first line.
+        if (i % 2) ASSERT_EQ(::send(fd, "POST /cmd/sy", 12, MSG_NOSIGNAL), 12);
+        held.push_back(fd);
+    }
+    httplib::Client other("127.0.0.1", server->port());
+    // Shorter than the time the server gives a silent connection, so a wait for one fails here.
+    other.set_read_timeout(1, 0);
+    auto r = other.Post(kSync, syncForm(a, "Anka"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    for (int fd : held) ::close(fd);
 }
 
 TEST_F(GameServerTest, AnAbandonedRideIsAcceptedAndKeptAsNoOpponent) {

@@ -170,7 +170,6 @@ void GarageController::awake() {
 
 void GarageController::onDestroy() {
     bindButtons(false);
-    videos_.dropAll();
     clearHooks();
     if (_instance.peek() == this) _instance.clear();
 }
@@ -295,7 +294,11 @@ void GarageController::start() {
 
 void GarageController::showStoredBike() {
     currentCarIndex = positionOfModel(DataController::instance()->lastSelectedCarModel());
+    // Putting the stored bike up again is no change of bike: announcing one would restart the
+    // showroom's bike at its start point and cancel the roll-in of the main screen.
+    storingShownBike_ = false;
     displaySelectedCar();
+    storingShownBike_ = true;
 }
 
 bool GarageController::isOpen() const {
@@ -357,8 +360,6 @@ void GarageController::hide() {
     disablePurchaseBar();
     setShown(nextCarGO, false);
     setShown(previousCarGO, false);
-    // The screen closed: a video still out pays nothing when it ends.
-    videos_.dropAll();
 }
 
 void GarageController::displayCarModel(const std::string& model) {
@@ -426,7 +427,9 @@ void GarageController::displaySelectedCar() {
 
     if (owned) {
         lastSelectedUsableCarIndex = currentCarIndex;
-        DataController::instance()->setLastSelectedCarModel(record->model);
+        DataController* data = DataController::instance();
+        if (!storingShownBike_ && data->lastSelectedCarModel() == record->model) currentCarChanged(record->model);
+        else data->setLastSelectedCarModel(record->model);
         disablePurchaseBar();
     } else {
         deactivateAllTabs();

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -293,6 +294,9 @@ private:
     void showFreeCarOffer();
     void discountAnswered(const std::string& model, bool watched);
     void freeCarAnswered(int32_t index, bool watched);
+    // What a watched free-bike video gives, with or without the garage: the bike, owned and the
+    // player's. None when the position is no bike of the catalogue.
+    static CarData* giveFreeCar(int32_t index);
     void showCoach(int32_t occasion, engine::GameObject* target, float radius);
     void upgradeCoach(const std::string& upgradeType);
     std::vector<CarData>* catalogue() const;
@@ -301,6 +305,11 @@ private:
     std::optional<Preview> preview_;
     std::vector<std::pair<engine::Handle<engine::Button>, engine::Event<>::Id>> boundClicks_;
     bool buttonsBound_ = false;
+    // False while the stored bike is put on show as it already is.
+    bool storingShownBike_ = true;
+    // The level increase the pending upgrade video pays, shared with its answer so that the
+    // answer pays the last ask even when the garage is gone.
+    std::shared_ptr<IncreaseUpgradeLevelDelegate> upgradeAsk_ = std::make_shared<IncreaseUpgradeLevelDelegate>();
     PendingRequests videos_{"GarageController", "the garage's"};
     static inline const GarageController* hooksOwner_ = nullptr;
     static inline engine::InstanceSlot<GarageController> _instance;

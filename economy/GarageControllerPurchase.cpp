@@ -187,6 +187,7 @@ void GarageController::disCountAD() {
     engine::Handle<GarageController> self(this);
     if (!videos_.askVideo(kDiscountVideo, [self, model](bool watched) {
             if (GarageController* g = self.get()) g->discountAnswered(model, watched);
+            else if (watched) PlayerKeys::write(Keys::discount(model), 1);
         }))
         return;
     OrvelSDK::commonLog("subsidy_video", "");
@@ -213,6 +214,7 @@ void GarageController::FreeBtnAD() {
     engine::Handle<GarageController> self(this);
     if (!videos_.askVideo(kFreeCarVideo, [self, index](bool watched) {
             if (GarageController* g = self.get()) g->freeCarAnswered(index, watched);
+            else if (watched) giveFreeCar(index);
         }))
         return;
     OrvelSDK::commonLog("car_video", "");
@@ -220,18 +222,25 @@ void GarageController::FreeBtnAD() {
 
 void GarageController::FreeCar(bool isTrue) { freeCarAnswered(currentCarIndex, isTrue); }
 
-void GarageController::freeCarAnswered(int32_t index, bool watched) {
-    if (!watched) return;
-    CarData* car = carAt(index);
-    if (!car) {
+CarData* GarageController::giveFreeCar(int32_t index) {
+    std::vector<CarData>* cars = ApplicationData::instance() ? &ApplicationData::instance()->cars : nullptr;
+    if (!cars || index < 0 || index >= static_cast<int32_t>(cars->size())) {
         engine::Debug::LogError("GarageController: the free bike at position " + std::to_string(index) +
                                 " is no longer in the catalogue; nothing is given");
-        return;
+        return nullptr;
     }
+    CarData* car = &(*cars)[static_cast<size_t>(index)];
     PlayerKeys::write(Keys::lastADcarIndex, index);
     car->setIsPurchased(true);
-    lastSelectedUsableCarIndex = index;
     DataController::instance()->setLastSelectedCarModel(car->model);
+    return car;
+}
+
+void GarageController::freeCarAnswered(int32_t index, bool watched) {
+    if (!watched) return;
+    CarData* car = giveFreeCar(index);
+    if (!car) return;
+    lastSelectedUsableCarIndex = index;
     if (index == currentCarIndex) disablePurchaseBar();
     playMenuSound(AudioType::UI_PURCHASE);
     startRoutine(firstPurchaseCoachStep());

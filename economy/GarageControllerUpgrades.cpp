@@ -134,12 +134,11 @@ void GarageController::buttonUpgradeClicked(const std::string& upgradeType) {
 void GarageController::buttonUpgradeAD(const std::string& upgradeType) {
     CarData* car = currentCarData();
     if (!car || !isOwned(*car)) return;
-    // A repeat tap while the video is out asks nothing: one video pays one level.
-    if (videos_.videoPending(kUpgradeVideo)) return;
     const UpgradeKind& kind = kindOf(upgradeType);
     OrvelSDK::commonLog(kind.videoLog, "");
     // Bound to this bike and statistic, which may no longer be on show when the video ends, and
     // held to the maximum then: the button shows only below it, but the level may have risen since.
+    // A second ask before the answer replaces the first: the one video pays the last ask once.
     const std::string model = car->model;
     const UpgradeKind* chosen = &kind;
     increaseUpgradeLevelDelegate = [model, chosen] {
@@ -156,15 +155,25 @@ void GarageController::buttonUpgradeAD(const std::string& upgradeType) {
         (record->*chosen->increase)();
         return true;
     };
+    *upgradeAsk_ = increaseUpgradeLevelDelegate;
     upgradeCoach(upgradeType);
+    // While the video is out the kit is not asked again; its answer pays the ask above.
+    if (videos_.videoPending(kUpgradeVideo)) return;
     engine::Handle<GarageController> self(this);
-    videos_.askVideo(kUpgradeVideo, [self](bool watched) {
-        if (GarageController* g = self.get()) g->adUpgrade(watched);
+    std::shared_ptr<IncreaseUpgradeLevelDelegate> ask = upgradeAsk_;
+    videos_.askVideo(kUpgradeVideo, [self, ask](bool watched) {
+        if (GarageController* g = self.get()) {
+            g->adUpgrade(watched);
+        } else if (watched && *ask) {
+            (*ask)();
+        }
+        *ask = nullptr;
     });
 }
 
 void GarageController::adUpgrade(bool isTrue) {
     if (!isTrue || !increaseUpgradeLevelDelegate) return;
+    *upgradeAsk_ = nullptr;
     if (!increaseUpgradeLevelDelegate()) {
         updateBtns();
         return;

@@ -171,6 +171,19 @@ bool MiniGameController::isOpen() {
     return root && root->activeInHierarchy();
 }
 
+bool MiniGameController::canOpenCaseNow() {
+    MiniGameController* wheel = instance();
+    return wheel && isOpen() && wheel->isActiveAndEnabled() && !wheel->isBusy;
+}
+
+void MiniGameController::keepPremiumCase() {
+    const int32_t kept = PlayerKeys::read(Keys::goldCases) + 1;
+    PlayerKeys::write(Keys::goldCases, kept);
+    engine::Debug::Log("MiniGameController: the premium case is kept for later; " + std::to_string(kept) +
+                       " stored");
+    if (MiniGameController* wheel = instance()) wheel->UpdateFreeBtn();
+}
+
 // ---- Showing and closing
 
 void MiniGameController::display() {

@@ -106,6 +106,10 @@ public:
 
     static MiniGameController* instance() { return _instance.get(); }
     static bool isOpen();
+    // Whether a case bought now can open on screen: the wheel shows and runs no case.
+    static bool canOpenCaseNow();
+    // A bought premium case that cannot open now is kept for the stored-case button.
+    static void keepPremiumCase();
     static void resetStatics();
 
     void display();

@@ -110,7 +110,6 @@ void StarterPackController::awake() {
 void StarterPackController::onDestroy() {
     if (engine::Button* b = closeButton.get()) b->onClick.remove(closeClick_);
     if (engine::Button* b = buyButton.get()) b->onClick.remove(buyClick_);
-    purchases_.dropAll();
     if (hooksOwner_ == this) {
         hooksOwner_ = nullptr;
         MenuScreens::starterPack = {};
@@ -201,21 +200,27 @@ void StarterPackController::buttonBuyClicked() {
     engine::Handle<StarterPackController> self(this);
     if (!purchases_.askPurchase(kProduct, [self](bool paid) {
             if (StarterPackController* s = self.get()) s->rwardGift(paid);
+            else if (paid) grantGift();
         }))
         return;
     OrvelSDK::commonLog("new_package", "");
 }
 
 void StarterPackController::rwardGift(bool isTrue) {
-    if (!isTrue) return;
+    if (!isTrue || !grantGift()) return;
+    playMenuSound(AudioType::UI_CLICK);
+    if (MenuController* menu = MenuController::instance()) menu->displayActiveScreen();
+    hide();
+}
+
+bool StarterPackController::grantGift() {
     const StarterPackData* pack = offer();
     if (!pack) {
         engine::Debug::LogError(
             "StarterPackController: the starter pack was paid but the offer is gone; nothing is granted");
-        return;
+        return false;
     }
     const std::string receipt = StorePurchases::currentReceipt();
-    playMenuSound(AudioType::UI_CLICK);
     DataController& d = data();
     d.addCoins(pack->coins, CoinTransactionType::STARTERPACK);
     d.setTickets(clampedSum(d.tickets(), pack->tickets));
@@ -228,6 +233,5 @@ void StarterPackController::rwardGift(bool isTrue) {
     }
     d.setInstallTimeStamp(kBought);
     StorePurchases::record({kProduct, {}, pack->coins, pack->tickets, 0, receipt});
-    if (MenuController* menu = MenuController::instance()) menu->displayActiveScreen();
-    hide();
+    return true;
 }

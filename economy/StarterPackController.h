@@ -61,6 +61,8 @@ public:
 private:
     engine::Routine displayDelayed();
     void rwardGift(bool isTrue);
+    // What the paid pack gives, with or without this screen; false when the offer is gone.
+    static bool grantGift();
     bool offered() const;
 
     engine::Event<>::Id closeClick_ = 0;

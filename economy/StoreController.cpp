@@ -155,7 +155,6 @@ void StoreController::awake() {
 
 void StoreController::onDestroy() {
     bind(false);
-    purchases_.dropAll();
     clearHooks();
     if (_instance.peek() == this) _instance.clear();
 }
@@ -446,6 +445,7 @@ void StoreController::buyPack(engine::GameObject* buttonGO, bool tickets) {
     engine::Handle<StoreController> self(this);
     const bool asked = purchases_.askPurchase(product, [self, order](bool paid) {
         if (StoreController* s = self.get()) order.tickets ? s->awradTicket(order, paid) : s->rwardCion(order, paid);
+        else if (paid) order.tickets ? grantTickets(order) : grantCoins(order);
     });
     if (!asked) return;
     (tickets ? obj : obj1).reset(buttonGO);
@@ -453,32 +453,40 @@ void StoreController::buyPack(engine::GameObject* buttonGO, bool tickets) {
 
 void StoreController::rwardCion(const PackOrder& order, bool isTrue) {
     obj1.reset();
-    if (!isTrue) return;
+    if (!isTrue || !grantCoins(order)) return;
+    playMenuSound(AudioType::UI_PURCHASE);
+    hide(false);
+}
+
+bool StoreController::grantCoins(const PackOrder& order) {
     StoreData* store = catalogue();
     const CoinPackData* pack = store ? store->getCoinPackWithID(order.sku) : nullptr;
     if (!pack) {
         engine::Debug::LogError("StoreController: '" + order.productId + "' was paid but its pack '" + order.sku +
                                 "' is gone from the catalogue; nothing is granted");
-        return;
+        return false;
     }
     const int32_t coins = withGain(pack->coins, order.gainPercent);
     data().addCoins(coins, CoinTransactionType::PURCHASE);
     if (pack->vipPoint > 0) data().addVipPoint(pack->vipPoint);
     StorePurchases::record(
         {order.productId, {}, coins, 0, std::max(pack->vipPoint, 0), StorePurchases::currentReceipt()});
-    playMenuSound(AudioType::UI_PURCHASE);
-    hide(false);
+    return true;
 }
 
 void StoreController::awradTicket(const PackOrder& order, bool isTrue) {
     obj.reset();
-    if (!isTrue) return;
+    if (!isTrue || !grantTickets(order)) return;
+    hide(true);
+}
+
+bool StoreController::grantTickets(const PackOrder& order) {
     StoreData* store = catalogue();
     const TicketPackData* pack = store ? store->getTicketPackWithID(order.sku) : nullptr;
     if (!pack) {
         engine::Debug::LogError("StoreController: '" + order.productId + "' was paid but its pack '" + order.sku +
                                 "' is gone from the catalogue; nothing is granted");
-        return;
+        return false;
     }
     const int32_t tickets = withGain(pack->ticket, order.gainPercent);
     DataController& d = data();
@@ -487,13 +495,14 @@ void StoreController::awradTicket(const PackOrder& order, bool isTrue) {
     StorePurchases::record(
         {order.productId, {}, 0, tickets, std::max(pack->vipPoint, 0), StorePurchases::currentReceipt()});
     ticketPurchased();
-    hide(true);
+    return true;
 }
 
 void StoreController::buyPremiumCase() {
     engine::Handle<StoreController> self(this);
     if (!purchases_.askPurchase(kPremiumCaseProduct, [self](bool paid) {
             if (StoreController* s = self.get()) s->luckyDraw(paid);
+            else if (paid) grantPremiumCase();
         }))
         return;
     OrvelSDK::commonLog("senior_box", "");
@@ -501,11 +510,17 @@ void StoreController::buyPremiumCase() {
 
 void StoreController::luckyDraw(bool isTrue) {
     if (!isTrue) return;
+    grantPremiumCase();
+    playMenuSound(AudioType::UI_PURCHASE);
+    hide(true);
+}
+
+void StoreController::grantPremiumCase() {
     StoreData* store = catalogue();
     const int32_t points = store ? std::max(store->premiumCaseVipPoint, 0) : 0;
     data().addVipPoint(points);
     StorePurchases::record({kPremiumCaseProduct, {}, 0, 0, points, StorePurchases::currentReceipt()});
-    premiumCasePurchased();
-    playMenuSound(AudioType::UI_PURCHASE);
-    hide(true);
+    // A case started on a wheel that is not on screen, or busy, would be lost.
+    if (MiniGameController::canOpenCaseNow()) premiumCasePurchased();
+    else MiniGameController::keepPremiumCase();
 }

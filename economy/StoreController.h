@@ -158,7 +158,8 @@ public:
     void displayTwitterPage();
     void updateGoogleProfile();
     // The game went to the background (true) or came back (false).
-    void OnApplicationPause(bool pauseStatus);
+    // The application went to the background or came back: a free offer started before pays now.
+    void onApplicationPause(bool pauseStatus) override;
     const std::vector<engine::Handle<FreeOffer>>& offers() const { return offers_; }
 
     void readFields(engine::FieldReader& r) override;
@@ -178,6 +179,13 @@ private:
     void rwardCion(const PackOrder& order, bool isTrue);
     void awradTicket(const PackOrder& order, bool isTrue);
     void luckyDraw(bool isTrue);
+    // What a paid purchase gives, with or without the store: the answer may come after the store
+    // closed or its scene went. False when the pack is gone from the catalogue.
+    static bool grantCoins(const PackOrder& order);
+    static bool grantTickets(const PackOrder& order);
+    // The VIP points, then the case: opened on the wheel when it shows and is free, else kept as
+    // a stored premium case that the wheel offers next time.
+    static void grantPremiumCase();
     void fillVipComment(bool tickets);
     void showTab(const engine::Handle<engine::GameObject>& page);
     void bind(bool on);

@@ -220,7 +220,7 @@ void StoreController::updateGoogleProfile() {
     updateOffers();
 }
 
-void StoreController::OnApplicationPause(bool pauseStatus) {
+void StoreController::onApplicationPause(bool pauseStatus) {
     const float now = engine::Time::realtimeSinceStartup();
     if (pauseStatus) {
         timePaused = now;

@@ -232,7 +232,12 @@ void OnlineRacesController::display() {
     }
 }
 
-void OnlineRacesController::hide() { ScreenParts::show(container, false); }
+void OnlineRacesController::hide() {
+    // Leaving the lobby ends its search first: a match found after the player left would take the
+    // bet with no race to ride.
+    if (isOpen() && MC::isSearching) cancelFindOpponent();
+    ScreenParts::show(container, false);
+}
 
 engine::Routine OnlineRacesController::coach(int32_t trainingType, engine::Handle<engine::Image> target, float size,
                                              float time) {
@@ -330,7 +335,8 @@ void OnlineRacesController::startMultiPlayerGame() {
     data.setSelectedGameType(GameType::Multiplayer);
     ApplicationData::currentLevelType = lastSelectedMap;
     data.setSelectedLevel(lastSelectedMap);
-    hide();
+    // The match is this search's answer, so the lobby closes without cancelling it.
+    ScreenParts::show(container, false);
     MapShell::hideMainPanel();
     MapShell::hideTopBar();
     LoadingController::display(true, true);

@@ -166,6 +166,7 @@ public:
     void nitroTutorialEnded();
     void highSpeedTutorialEnded();
     void applicationPaused(bool paused);
+    void onApplicationPause(bool paused) override { applicationPaused(paused); }
     void showFinishLine(float distance);
     void playCrashParticleAtPos(engine::Vector3 position, bool isSelf);
     void displayFlagAnimation();

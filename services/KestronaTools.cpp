@@ -526,7 +526,7 @@ void ImmersiveModeEnabler::awake() {
     created = true;
 }
 
-void ImmersiveModeEnabler::OnApplicationPause(bool pauseStatus) { paused_ = pauseStatus; }
+void ImmersiveModeEnabler::onApplicationPause(bool pauseStatus) { paused_ = pauseStatus; }
 
 void ImmersiveModeEnabler::OnApplicationFocus(bool hasFocus) {
     if (!hasFocus || !kit_ || paused_) return;

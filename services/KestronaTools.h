@@ -279,7 +279,7 @@ public:
     static bool created;
 
     void awake() override;
-    void OnApplicationPause(bool pauseStatus);
+    void onApplicationPause(bool pauseStatus) override;
     void OnApplicationFocus(bool hasFocus);
     void PinThisApp();
     void UnPinThisApp();

@@ -73,9 +73,8 @@ using State = PendingRequests::State;
 
 // The kit's video answer reached the receiver: it is this request's when the receiver still
 // stands at this ask.
-void videoAnswered(const std::weak_ptr<State>& weak, uint64_t token, bool watched) {
-    std::shared_ptr<State> s = weak.lock();
-    if (!s) return;
+// The state is taken by value: the handler that holds it goes while this runs.
+void videoAnswered(std::shared_ptr<State> s, uint64_t token, bool watched) {
     auto it = std::find_if(s->videos.begin(), s->videos.end(), [token](const State::Video& v) { return v.token == token; });
     if (it == s->videos.end()) return;
     State::Video entry = std::move(*it);
@@ -90,9 +89,7 @@ void videoAnswered(const std::weak_ptr<State>& weak, uint64_t token, bool watche
     if (entry.answer) entry.answer(watched);
 }
 
-void purchaseAnswered(const std::weak_ptr<State>& weak, uint64_t token, bool paid) {
-    std::shared_ptr<State> s = weak.lock();
-    if (!s) return;
+void purchaseAnswered(std::shared_ptr<State> s, uint64_t token, bool paid) {
     auto it = std::find_if(s->purchases.begin(), s->purchases.end(),
                            [token](const State::Purchase& p) { return p.token == token; });
     if (it == s->purchases.end()) return;
@@ -109,7 +106,8 @@ PendingRequests::PendingRequests(std::string screen, std::string whose) : state_
     state_->whose = std::move(whose);
 }
 
-PendingRequests::~PendingRequests() { dropAll(); }
+// The requests still out stay with their receivers, which hold the state until they answer.
+PendingRequests::~PendingRequests() = default;
 
 bool PendingRequests::askVideo(int32_t adId, Answer answer) {
     State& s = *state_;
@@ -130,9 +128,9 @@ bool PendingRequests::askVideo(int32_t adId, Answer answer) {
         entry.token = ++s.nextToken;
         entry.adId = adId;
         entry.receiver.reset(receiver);
-        std::weak_ptr<State> weak = state_;
+        std::shared_ptr<State> kept = state_;
         const uint64_t token = entry.token;
-        entry.handler = receiver->AdTrue.add([weak, token](bool watched) { videoAnswered(weak, token, watched); });
+        entry.handler = receiver->AdTrue.add([kept, token](bool watched) { videoAnswered(kept, token, watched); });
         s.videos.push_back(std::move(entry));
         v = &s.videos.back();
     }
@@ -161,9 +159,9 @@ bool PendingRequests::askPurchase(const std::string& productId, Answer answer) {
     entry.productId = productId;
     entry.receiver.reset(receiver);
     entry.answer = std::move(answer);
-    std::weak_ptr<State> weak = state_;
+    std::shared_ptr<State> kept = state_;
     const uint64_t token = entry.token;
-    entry.handler = receiver->PayTrue.add(productId, [weak, token](bool paid) { purchaseAnswered(weak, token, paid); });
+    entry.handler = receiver->PayTrue.add(productId, [kept, token](bool paid) { purchaseAnswered(kept, token, paid); });
     s.purchases.push_back(std::move(entry));
     const bool reached = OrvelSDK::doCharge(productId);
     if (State::Purchase* p = s.purchase(productId)) p->reachedKit = reached;

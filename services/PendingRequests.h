@@ -7,9 +7,11 @@
 // What one screen asked of the publisher's kit and still waits for: rewarded videos by AD id and
 // purchases by product id. At most one request per id is pending, so a tap that asks again while
 // the answer is out does nothing. The answer runs the closure given with the ask, which holds
-// what was on screen then (the bike, the row, the item), once. An answer about another screen's
-// request, or one that comes after the screen dropped its requests because it closed, grants
-// nothing.
+// what was on screen then (the bike, the row, the item), once. A video watched to the end or a
+// purchase that went through always reaches its own ask, also after the screen closed or was
+// destroyed: the requests outlive the book, kept by the receiver until it answers, so a closure
+// must cope with its screen being gone. An answer about another request (a later ask of the
+// receiver, another video, another product) grants nothing.
 //
 // An ask that never reached the kit (off Android, or the kit refused the call) keeps its one
 // registration but does not count as pending: a second tap asks the kit again, with what is on
@@ -38,14 +40,14 @@ public:
     bool purchasePending(const std::string& productId) const;
     bool anyPending() const;
 
-    // The screen closed or gave the offer up: the requests are forgotten and their answers, when
-    // they come, grant nothing.
+    // The offer was given up (taken another way, or no longer there to give): the requests are
+    // forgotten and their answers, when they come, grant nothing. Closing a screen is no reason.
     void dropVideo(int32_t adId);
     void dropPurchase(const std::string& productId);
     void dropAll();
 
     // The requests, shared with the receivers' handlers so an answer after the screen is gone
-    // finds nothing; defined where they are kept.
+    // still finds its own; defined where they are kept.
     struct State;
 
 private:

@@ -50,9 +50,9 @@ protected:
     }
     // The game goes to the background for that many seconds of real time and comes back.
     void away(float seconds) {
-        store->OnApplicationPause(true);
+        engine::Engine::applicationPause(true);
         step(1, seconds);
-        store->OnApplicationPause(false);
+        engine::Engine::applicationPause(false);
     }
     // The popup opens at the end of the frame.
     std::string popupTitle() {

@@ -271,16 +271,29 @@ TEST_F(GaragePurchaseTest, TheFreeBikeIsTheOneShownWhenTheVideoWasAsked) {
     EXPECT_EQ(dc().lastSelectedCarModel(), "bike02");
 }
 
-TEST_F(GaragePurchaseTest, AVideoAnswerAfterTheGarageClosedGivesNothing) {
+// A video watched to the end pays its own ask though the garage closed, or is gone, meanwhile;
+// an answer for another video pays nothing, and one video pays once.
+TEST_F(GaragePurchaseTest, AVideoWatchedAfterTheGarageClosedStillPaysItsAsk) {
     open();
     ASSERT_TRUE(tap("next"));
     ASSERT_TRUE(tap("purchase/freeBike"));
-    garage->disCountAD();
     garage->hide();
-    watched(12);
     watched(10);
-    EXPECT_FALSE(car(1).isPurchased());
-    EXPECT_FALSE(discountKept("bike02"));
+    EXPECT_FALSE(car(1).isPurchased()) << "no discount video was asked for";
+    watched(12);
+    EXPECT_TRUE(car(1).isPurchased());
+    EXPECT_EQ(dc().lastSelectedCarModel(), "bike02");
+    EXPECT_TRUE(AdVedioCallBack::GetinstanceCallBack()->AdTrue.empty());
+
+    garage->display();
+    ASSERT_TRUE(tap("next"));  // bike03, which the player cannot afford yet
+    dc().removeCoins(dc().coins(), CoinTransactionType::CARPURCHASE);
+    ASSERT_TRUE(tap("purchase/buy"));
+    ASSERT_TRUE(tap("discountBox/watch"));
+    engine::Destroy(root);
+    step();
+    watched(10);
+    EXPECT_TRUE(discountKept("bike03"));
     EXPECT_TRUE(AdVedioCallBack::GetinstanceCallBack()->AdTrue.empty());
 }
 

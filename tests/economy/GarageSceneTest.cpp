@@ -5,7 +5,10 @@
 #include "economy/GarageController.h"
 #include "economy/ShareController.h"
 #include "menus/MenuFixture.h"
+#include "menus/RoadCameraController.h"
+#include "platform/Messaging.h"
 #include "race/CarController.h"
+#include "services/KestronaTools.h"
 
 namespace {
 
@@ -23,6 +26,12 @@ protected:
     // The main menu's garage button.
     bool tapGarageButton() { return testsupport::ScreenDriver::find("Menu/MainMenu/ModeButtons").tap("garage"); }
     static testsupport::ScreenDriver garageScreen() { return testsupport::ScreenDriver::find("Garage/ui/container"); }
+    // The kit's answer to a video watched to the end.
+    static void watched(int32_t adId) {
+        EXPECT_TRUE(engine::SendMessage(AdVedioCallBack::kObjectName, "handleResult", "1"));
+        EXPECT_TRUE(engine::SendMessage(AdVedioCallBack::kObjectName, "handleResult", "2_" + std::to_string(adId)));
+    }
+    static CarData& car(const std::string& model) { return *ApplicationData::getCarWithModel(model); }
 };
 
 TEST_F(GarageSceneTest, TheMenuSceneHoldsTheGarageScreensAndTheyFillTheirEntries) {
@@ -66,6 +75,54 @@ TEST_F(GarageSceneTest, FromTheMainScreenToTheGarageOnToTheGangsAndBackWithTheBa
     EXPECT_EQ(MenuController::prevMenuState, MenuState::CARSELECT);
     EXPECT_FALSE(garage->isOpen());
     EXPECT_EQ(called("gangs.display"), 1u);
+}
+
+// The player asks for a video in the garage and leaves it with the back key before the video
+// ends: what was asked for is still paid, once.
+TEST_F(GarageSceneTest, VideosWatchedAfterTheGarageClosedPayWhatWasAskedFor) {
+    KestronaTools::Platform::setAndroid(true);
+    loadMenu();
+    GarageController* garage = GarageController::instance();
+
+    ASSERT_TRUE(tapGarageButton());
+    step();
+    ASSERT_TRUE(garageScreen().tap("tabs/upgrades/button"));
+    ASSERT_TRUE(garageScreen().tap("tabs/upgrades/panel/handling/video"));
+    pressBack();
+    ASSERT_FALSE(garage->isOpen());
+    watched(5);
+    watched(5);
+    EXPECT_EQ(car("bike01").handlingUpgradeLevel(), 1);
+
+    ASSERT_TRUE(tapGarageButton());
+    step();
+    ASSERT_TRUE(garageScreen().tap("next"));
+    ASSERT_TRUE(garageScreen().tap("purchase/freeBike"));
+    pressBack();
+    ASSERT_FALSE(garage->isOpen());
+    EXPECT_FALSE(car("bike02").isPurchased());
+    watched(12);
+    EXPECT_TRUE(car("bike02").isPurchased());
+    EXPECT_EQ(dc().lastSelectedCarModel(), "bike02");
+    KestronaTools::Platform::setAndroid(false);
+}
+
+// Each load of the menu shows the main screen, and its showroom bike rolls in from the start point
+// to rest in front of the camera, though the garage puts the same bike up on that first frame.
+TEST_F(GarageSceneTest, TheShowroomBikeRollsInOnTheFirstShowOfEveryMenuLoad) {
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        loadMenu();
+        RoadCameraController* road = RoadCameraController::instance();
+        ASSERT_NE(road, nullptr);
+        ASSERT_NE(road->currentCar.get(), nullptr);
+        EXPECT_EQ(GarageController::instance()->currentCar->model, "bike01");
+        const engine::Transform& bike = road->currentCar->gameObject()->transform();
+        EXPECT_TRUE(road->coming);
+        EXPECT_GT(engine::Vector3::Distance(bike.localPosition, RoadCameraController::kBikeStart), 0.01f) << "on its way";
+        ASSERT_TRUE(stepUntil([road] { return !road->coming; }, 600));
+        EXPECT_LT(engine::Vector3::Distance(bike.localPosition, RoadCameraController::kBikeRest), 0.05f);
+    }
 }
 
 }  // namespace

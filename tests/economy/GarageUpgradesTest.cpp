@@ -128,14 +128,15 @@ TEST_F(GarageUpgradesTest, TooFewCoinsChangeNothingAndShowNoMessage) {
     EXPECT_EQ(heard("purchase"), 0u);
 }
 
-TEST_F(GarageUpgradesTest, AWatchedVideoPaysOneLevelOnceHoweverOftenItWasTapped) {
+// Each ask is logged and replaces the one before it; the one video pays the last ask, once.
+TEST_F(GarageUpgradesTest, AWatchedVideoPaysTheLastAskOnceHoweverOftenItWasTapped) {
     openUpgrades();
     engine::PublisherKit::clearCalls();
-    ASSERT_TRUE(tapRow("handling", "video"));
-    ASSERT_TRUE(tapRow("handling", "video"));
     ASSERT_TRUE(tapRow("braking", "video"));
+    ASSERT_TRUE(tapRow("braking", "video"));
+    ASSERT_TRUE(tapRow("handling", "video"));
     EXPECT_EQ(kitCalls("newShowAd"), (std::vector<std::vector<std::string>>{{"5", "-1"}}));
-    EXPECT_EQ(kitLogs(), std::vector<std::string>{"control_video"});
+    EXPECT_EQ(kitLogs(), (std::vector<std::string>{"brake_video", "brake_video", "control_video"}));
     const int32_t coins = dc().coins();
     watched(5);
     watched(5);

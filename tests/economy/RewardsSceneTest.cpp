@@ -5,7 +5,12 @@
 #include "economy/GarageController.h"
 #include "economy/MiniGameController.h"
 #include "economy/PromotionController.h"
+#include "economy/StoreController.h"
 #include "menus/MenuFixture.h"
+#include "platform/Messaging.h"
+#include "platform/PublisherKit.h"
+#include "services/KestronaTools.h"
+#include "services/PayCallback.h"
 #include "shell/ApplicationController.h"
 
 namespace {
@@ -98,6 +103,100 @@ TEST_F(RewardsSceneTest, TheShellsCaseHookAndTheBackKeyOpenAndCloseTheWheel) {
     pressBack();
     EXPECT_FALSE(MiniGameController::isOpen());
     EXPECT_TRUE(missionsButton()->interactable);
+}
+
+// The wheel as a player meets it with purchases that reach the billing kit, whose answer the test
+// sends as the kit would.
+class CaseSceneTest : public RewardsSceneTest {
+protected:
+    void SetUp() override {
+        RewardsSceneTest::SetUp();
+        KestronaTools::Platform::setAndroid(true);
+        engine::GameObject::create(PayCallback::kObjectName)->AddComponent<PayCallback>();
+    }
+    void TearDown() override {
+        KestronaTools::Platform::setAndroid(false);
+        RewardsSceneTest::TearDown();
+    }
+    static void pay() { EXPECT_TRUE(engine::SendMessage(PayCallback::kObjectName, "handleResult", "1")); }
+    static int32_t storedPremiumCases() { return PlayerKeys::read(MiniGameController::Keys::goldCases); }
+    static bool openCaseButton() { return testsupport::ScreenDriver::find("Menu/MainMenu/ModeButtons").tap("caseOpen"); }
+    // Only bikes on the premium strip, so the case gives one.
+    static void onlyBikes(MiniGameController* wheel) {
+        for (MiniGamePieceData& e : wheel->premiumPieceDatas) e.realCount = e.type == MiniGamePieceType::CAR;
+    }
+    // Where the piece that shows the bike won stands now, under the wheel's screen: it leaves its
+    // strip for the middle of the screen while it shows.
+    static std::string piecePath(const MiniGamePiece* piece) {
+        std::string path = piece->gameObject()->name;
+        for (engine::GameObject* up = piece->gameObject()->parent(); up && up != wheelScreen().root();
+             up = up->parent())
+            path = up->name + "/" + path;
+        return path;
+    }
+};
+
+// Bought from the store's VIP tab with no wheel on screen, the case is kept, and the wheel offers
+// it the next time it opens.
+TEST_F(CaseSceneTest, APremiumCaseBoughtWithTheWheelClosedIsKeptForTheWheel) {
+    loadMenu();
+    MiniGameController* wheel = MiniGameController::instance();
+    ASSERT_TRUE(testsupport::ScreenDriver::find("Menu/TopBar/container").tap("coins"));
+    testsupport::ScreenDriver store = testsupport::ScreenDriver::find("Store/container/panel");
+    ASSERT_TRUE(store.tap("tabs/vip"));
+    ASSERT_TRUE(store.tap("vipTab/premiumCase"));
+    pay();
+    EXPECT_FALSE(StoreController::isOpen());
+    EXPECT_FALSE(wheel->isBusy) << "no case runs on the hidden wheel";
+    EXPECT_EQ(storedPremiumCases(), 1);
+    EXPECT_EQ(dc().vipPoint(), 10);
+
+    ASSERT_TRUE(openCaseButton());
+    ASSERT_TRUE(wheelScreen().shown("stored/gold"));
+    EXPECT_EQ(wheelScreen().text("stored/gold/label"), "X1");
+    ASSERT_TRUE(wheelScreen().tap("stored/gold"));
+    EXPECT_TRUE(wheel->isBusy && wheel->isPremiumCase);
+    EXPECT_EQ(storedPremiumCases(), 0);
+    EXPECT_FALSE(wheelScreen().shown("stored/gold"));
+}
+
+// Bought from the wheel itself, the case opens there; the won bike's close button ends the show
+// and leaves the wheel open.
+TEST_F(CaseSceneTest, APremiumCaseBoughtOnTheWheelOpensThereAndItsBikeClosesWithItsButton) {
+    loadMenu();
+    MiniGameController* wheel = MiniGameController::instance();
+    onlyBikes(wheel);
+    ASSERT_TRUE(openCaseButton());
+    ASSERT_TRUE(wheelScreen().tap("premiumCase/buy"));
+    pay();
+    EXPECT_EQ(storedPremiumCases(), 0);
+    EXPECT_TRUE(wheel->isBusy && wheel->isPremiumCase);
+    MiniGamePiece* piece = bikeShown(wheel);
+    ASSERT_NE(piece, nullptr);
+    ASSERT_TRUE(wheelScreen().tap(piecePath(piece) + "/close"));
+    ASSERT_TRUE(stepUntil([wheel] { return !wheel->isBusy; }, 200));
+    EXPECT_TRUE(MiniGameController::isOpen());
+    EXPECT_FALSE(wheelScreen().shown(piecePath(piece) + "/youWin"));
+    EXPECT_TRUE(wheelScreen().shown(piecePath(piece) + "/bike"));
+}
+
+// The won bike's view button closes the wheel and shows the bike in the garage.
+TEST_F(CaseSceneTest, ThePremiumBikesViewButtonShowsItInTheGarage) {
+    loadMenu();
+    MiniGameController* wheel = MiniGameController::instance();
+    onlyBikes(wheel);
+    ASSERT_TRUE(openCaseButton());
+    ASSERT_TRUE(wheelScreen().tap("premiumCase/buy"));
+    pay();
+    MiniGamePiece* piece = bikeShown(wheel);
+    ASSERT_NE(piece, nullptr);
+    ASSERT_TRUE(MiniGameController::unlockedCarModel);
+    const std::string model = MiniGameController::unlockedCarModel->model;
+    ASSERT_TRUE(wheelScreen().tap(piecePath(piece) + "/view"));
+    EXPECT_EQ(MenuController::menuState, MenuState::CARSELECT);
+    EXPECT_EQ(GarageController::instance()->currentCarData()->model, model);
+    ASSERT_TRUE(stepUntil([wheel] { return !wheel->isBusy; }, 200));
+    EXPECT_FALSE(MiniGameController::isOpen());
 }
 
 }  // namespace

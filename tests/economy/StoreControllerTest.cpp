@@ -236,7 +236,9 @@ TEST_F(StoreControllerTest, TheTicketTabHasItsOwnGainTextAndTheCommentFollowsANe
     EXPECT_EQ(text("vipComment"), "VIP bonus: 20% more tickets with every pack.");
 }
 
-TEST_F(StoreControllerTest, APremiumCaseGrantsItsVipPointsAndTellsTheWheel) {
+// With no case wheel to open it, the paid case is kept for the wheel rather than announced to
+// nobody.
+TEST_F(StoreControllerTest, APremiumCaseGrantsItsVipPointsAndIsKeptWithNoWheelToOpenIt) {
     int opened = 0;
     StoreController::premiumCasePurchased.add([&opened] { ++opened; });
     open(StoreTypes::Vip);
@@ -245,11 +247,24 @@ TEST_F(StoreControllerTest, APremiumCaseGrantsItsVipPointsAndTellsTheWheel) {
     EXPECT_EQ(kitLogs(), std::vector<std::string>{"senior_box"});
     pay("1");
     EXPECT_EQ(dc().vipPoint(), 10);
-    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(PlayerKeys::read(MiniGameController::Keys::goldCases), 1);
     EXPECT_EQ(soundsHeard(), std::vector<std::string>{"purchase"});
     EXPECT_FALSE(StoreController::isOpen());
     pay("1");
-    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(PlayerKeys::read(MiniGameController::Keys::goldCases), 1);
+}
+
+// The store's answer comes after the store is gone: the pack is still granted.
+TEST_F(StoreControllerTest, APackPaidAfterTheStoreIsGoneIsStillGranted) {
+    open(StoreTypes::Coin);
+    const int32_t coins = dc().coins();
+    ASSERT_TRUE(tap("coinsTab/coin_1"));
+    engine::Destroy(root);
+    step();
+    pay("1");
+    EXPECT_EQ(dc().coins(), coins + 5000);
+    ASSERT_EQ(StorePurchases::read().size(), 1u);
 }
 
 struct ReceiptCase {

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "economy/MiniGameController.h"
 #include "economy/StoreController.h"
 #include "platform/Messaging.h"
 #include "platform/Time.h"
@@ -53,6 +54,27 @@ TEST_F(StoreRaceSceneTest, TheContinueOfferBuysTicketsInTheRaceScenesStore) {
     EXPECT_EQ(engine::Time::timeScale(), 1.0f) << "the race runs again";
     EXPECT_TRUE(ExtraLifeUIController::isOpen());
     EXPECT_EQ(offer->timerLeft, ExtraLifeUIController::kAfterPurchaseSeconds);
+}
+
+// In the race scene there is no case wheel: a premium case bought in its store's VIP tab is kept
+// for the menu's wheel.
+TEST_F(StoreRaceSceneTest, APremiumCaseBoughtInTheRaceScenesStoreIsKeptForTheWheel) {
+    startRace(GameType::FreeRide, "bike05", false, true);
+    endCountdown();
+    ExtraLifeUIController* offer = engine::FindObjectOfType<ExtraLifeUIController>(true);
+    ASSERT_NE(offer, nullptr);
+    RaceHooks::displayContinueOffer(false);
+    step(60);
+    dc().setTickets(0);
+    offer->buttonContinueWithTicketClicked();
+    ASSERT_TRUE(StoreController::isOpen());
+    testsupport::ScreenDriver store = testsupport::ScreenDriver::find("Store/container/panel");
+    ASSERT_TRUE(store.tap("tabs/vip"));
+    ASSERT_TRUE(store.tap("vipTab/premiumCase"));
+    EXPECT_TRUE(engine::SendMessage(PayCallback::kObjectName, "handleResult", "1"));
+    EXPECT_EQ(PlayerKeys::read(MiniGameController::Keys::goldCases), 1);
+    EXPECT_EQ(dc().vipPoint(), 10);
+    EXPECT_FALSE(StoreController::isOpen());
 }
 
 }  // namespace

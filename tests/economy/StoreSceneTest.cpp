@@ -1,11 +1,13 @@
 #include <string>
 #include <vector>
 
+#include "economy/FreeOffer.h"
 #include "economy/StarterPackController.h"
 #include "economy/StoreController.h"
 #include "menus/MenuFixture.h"
 #include "menus/SharedMenusController.h"
 #include "platform/Clock.h"
+#include "platform/Engine.h"
 #include "platform/Messaging.h"
 #include "platform/PublisherKit.h"
 #include "services/KestronaTools.h"
@@ -89,6 +91,34 @@ TEST_F(StoreSceneTest, TheTopBarsCoinButtonLeadsToTheStoreWhereAPackIsBought) {
     EXPECT_FALSE(StoreController::isOpen());
     pay("1");
     EXPECT_EQ(dc().tickets(), tickets + 5);
+}
+
+// A player taps the like offer, the social app takes the game to the background, and when the game
+// comes back to the front the offer pays, once.
+TEST_F(StoreSceneTest, AFreeOfferPaysOnceWhenTheGameComesBackToTheFront) {
+    FreeOfferData like;
+    like.offerType = FreeOfferType::FBLIKE;
+    like.coins = 2000;
+    synced().freeOffers = {like};
+    loadMenu();
+    const int32_t coins = dc().coins();
+    ASSERT_TRUE(ScreenDriver::find("Menu/TopBar/container").tap("coins"));
+    ASSERT_TRUE(storeScreen().tap("tabs/free"));
+    ASSERT_EQ(StoreController::instance()->offers().size(), 1u);
+    const FreeOffer* tile = StoreController::instance()->offers()[0].get();
+    ASSERT_TRUE(storeScreen().tap("freeTab/list/" + tile->gameObject()->name + "/button"));
+    step(61);
+    EXPECT_EQ(dc().coins(), coins);
+
+    engine::Engine::applicationPause(true);
+    step(1, 6);
+    engine::Engine::applicationPause(false);
+    EXPECT_EQ(dc().coins(), coins + 2000);
+    engine::Engine::applicationPause(true);
+    step(1, 10);
+    engine::Engine::applicationPause(false);
+    EXPECT_EQ(dc().coins(), coins + 2000);
+    EXPECT_TRUE(dc().offerFacebookCompleted());
 }
 
 struct CountdownCase {

@@ -1,3 +1,6 @@
+#include <chrono>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -189,6 +192,112 @@ TEST_F(OnlineLobbyTest, TheMapsRoomSearchIsNotTakenOverByTheClosedLobby) {
     EXPECT_FALSE(lobby->isInvoking("loadSceneDelayed"));
     EXPECT_TRUE(MapController::instance()->isInvoking("loadSceneDelayed"));
 }
+
+// A search under way, with the server holding its match until the test lets it go.
+class OnlineLobbyLeaveTest : public LobbyFixture {
+protected:
+    void SetUp() override {
+        LobbyFixture::SetUp();
+        std::shared_future<void> held = release_.get_future().share();
+        server.answer(MC::kFindGamePath, [held](const test::RecordedRequest&) {
+            held.wait_for(std::chrono::seconds(10));
+            return test::Answer::ok(onlinetest::matchJson().dump());
+        });
+    }
+    void TearDown() override {
+        releaseMatch();
+        LobbyFixture::TearDown();
+    }
+    void releaseMatch() {
+        if (released_) return;
+        released_ = true;
+        release_.set_value();
+    }
+    // Starts a search in the Desert room and waits until the server holds it.
+    void searchInDesert() {
+        openLobby();
+        ASSERT_TRUE(ui().tap(card("Desert")));
+        coinsBefore = dc().coins();
+        ASSERT_TRUE(ui().tap("find/button"));
+        ASSERT_TRUE(settle([this] { return !findRequests().empty(); }));
+        ASSERT_TRUE(MC::isSearching);
+    }
+    // The held match goes out; nothing may come of it.
+    void expectNoBetAndNoRace() {
+        releaseMatch();
+        for (int i = 0; i < 40; ++i) {
+            engine::Http::waitForActivity(20);
+            step(1, 0.25f);
+        }
+        EXPECT_FALSE(MC::isSearching);
+        EXPECT_EQ(dc().coins(), coinsBefore) << "no bet is taken";
+        EXPECT_FALSE(LoadingController::isOpen());
+        EXPECT_FALSE(lobby->isInvoking("loadSceneDelayed"));
+        EXPECT_EQ(engine::SceneManager::activeSceneName(), "mainmenu");
+    }
+
+    std::promise<void> release_;
+    bool released_ = false;
+    int32_t coinsBefore = 0;
+};
+
+// The lobby's own back button leaves the lobby, and the search ends as it leaves.
+TEST_F(OnlineLobbyLeaveTest, TheLobbysBackButtonCancelsTheSearchAsItLeaves) {
+    searchInDesert();
+    ASSERT_TRUE(ui().tap("back"));
+    EXPECT_FALSE(OnlineRacesController::isOpen());
+    EXPECT_EQ(MenuController::menuState, MenuState::PLAYNOWSCREEN);
+    EXPECT_FALSE(MC::isSearching);
+    expectNoBetAndNoRace();
+}
+
+// The back key ends the search and keeps the lobby open.
+TEST_F(OnlineLobbyLeaveTest, TheBackKeyCancelsTheSearch) {
+    searchInDesert();
+    engine::Input::tapKey(engine::KeyCode::Escape);
+    step();
+    EXPECT_FALSE(MC::isSearching);
+    expectNoBetAndNoRace();
+}
+
+// The menu's own back and garage buttons take no tap while the search runs, so they cannot leave
+// with it.
+TEST_F(OnlineLobbyLeaveTest, TheMenusBackAndGarageButtonsWaitForTheSearch) {
+    searchInDesert();
+    MenuController* menu = MenuController::instance();
+    for (engine::GameObject* button : {menu->backButtonGO.get(), menu->garageButtonGO.get()}) {
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(testsupport::ScreenDriver(button).tap("")) << button->name;
+    }
+    EXPECT_TRUE(OnlineRacesController::isOpen());
+    EXPECT_TRUE(MC::isSearching);
+    ASSERT_TRUE(ui().tap("find/button"));  // the player cancels, and then may leave
+    ASSERT_TRUE(ui().tap("back"));
+    EXPECT_FALSE(OnlineRacesController::isOpen());
+    expectNoBetAndNoRace();
+}
+
+// A player with exactly the room's stake may search; one coin short may not.
+class OnlineLobbyStakeTest : public LobbyFixture, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(OnlineLobbyStakeTest, TheSearchNeedsTheRoomsStake) {
+    server.answer(MC::kFindGamePath, test::Answer::neverAnswer());
+    openLobby();
+    ASSERT_TRUE(ui().tap(card("Desert")));
+    const int32_t stake = rooms()[1].Bet;
+    const int32_t coins = stake + GetParam();
+    dc().removeCoins(dc().coins() - coins, CoinTransactionType::UPGRADE);
+    ASSERT_EQ(dc().coins(), coins);
+    ASSERT_TRUE(ui().tap("find/button"));
+    EXPECT_EQ(MC::isSearching, GetParam() >= 0);
+    EXPECT_EQ(ui().shown("searching"), GetParam() >= 0);
+    EXPECT_EQ(PopupController::isOpen() || openedPopup().first == "Warning", GetParam() < 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Coins, OnlineLobbyStakeTest, ::testing::Values(-1, 0, 1),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                             return info.param < 0 ? std::string("OneShort") : info.param == 0 ? "Exactly" : "OneOver";
+                         });
 
 // Which rooms are open at a player level, before and after the build that brought the locks.
 struct LockCase {

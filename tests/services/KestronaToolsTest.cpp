@@ -409,11 +409,11 @@ TEST_F(KestronaToolsTest, ImmersiveModeKeepsOneObjectAndAsksOnlyWhenFocusedAndRu
     EXPECT_FALSE(first->gameObject()->isDestroyed());
 
     first->OnApplicationFocus(false);
-    first->OnApplicationPause(true);
+    engine::Engine::applicationPause(true);
     first->OnApplicationFocus(true);
     EXPECT_TRUE(described().empty());
 
-    first->OnApplicationPause(false);
+    engine::Engine::applicationPause(false);
     first->OnApplicationFocus(true);
     ASSERT_EQ(described(), std::vector<std::string>{"activity.runOnUiThread(runnable)"});
     // The Android side would run it; doing so here shows what it would send.

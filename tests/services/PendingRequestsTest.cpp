@@ -110,23 +110,36 @@ TEST_F(PendingRequestsTest, TwoVideosOfOneScreenAreTwoRequestsAndOnlyTheLastAske
     EXPECT_FALSE(screen.anyPending());
 }
 
-TEST_F(PendingRequestsTest, AnAnswerAfterTheScreenDroppedItsRequestsGrantsNothing) {
-    auto screen = std::make_unique<PendingRequests>("Garage", "the garage's");
-    ASSERT_TRUE(screen->askVideo(10, recordFor("closed")));
-    screen->dropAll();
-    EXPECT_TRUE(video->AdTrue.empty());
-    videoAnswer("1");
-    videoAnswer("2_10");
-
-    ASSERT_TRUE(screen->askVideo(10, recordFor("destroyed")));
-    ASSERT_TRUE(screen->askPurchase("sc002", recordFor("coins")));
-    screen.reset();
+TEST_F(PendingRequestsTest, AnAnswerAfterTheOfferWasGivenUpGrantsNothing) {
+    PendingRequests screen("Garage", "the garage's");
+    ASSERT_TRUE(screen.askVideo(10, recordFor("given up")));
+    ASSERT_TRUE(screen.askPurchase("sc002", recordFor("coins")));
+    screen.dropAll();
     EXPECT_TRUE(video->AdTrue.empty());
     EXPECT_TRUE(pay->PayTrue.empty());
     videoAnswer("1");
     videoAnswer("2_10");
     payAnswer("1");
     EXPECT_TRUE(answers.empty());
+}
+
+// The screen that asked is gone (closed, or its scene unloaded): what the player watched or paid
+// for still reaches the ask, once.
+TEST_F(PendingRequestsTest, AWatchedVideoAndAPaidPurchaseStillReachTheirAskAfterTheScreenIsGone) {
+    auto screen = std::make_unique<PendingRequests>("Garage", "the garage's");
+    ASSERT_TRUE(screen->askVideo(10, recordFor("discount")));
+    ASSERT_TRUE(screen->askPurchase("sc002", recordFor("coins")));
+    screen.reset();
+    videoAnswer("1");
+    videoAnswer("2_10");
+    payAnswer("1");
+    EXPECT_EQ(answers, (std::vector<std::string>{"discount granted", "coins granted"}));
+    EXPECT_TRUE(video->AdTrue.empty());
+    EXPECT_TRUE(pay->PayTrue.empty());
+    videoAnswer("1");
+    videoAnswer("2_10");
+    payAnswer("1");
+    EXPECT_EQ(answers.size(), 2u) << "one video, one purchase, each pays once";
 }
 
 // Off Android, or when the kit refuses the call, no answer will come: the next tap asks again,

@@ -3,13 +3,20 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "core/DataController.h"
+#include "menus/MenuController.h"
+#include "menus/PopupController.h"
+#include "menus/ProfileEditorController.h"
 #include "platform/Engine.h"
 #include "platform/Files.h"
 #include "platform/Http.h"
@@ -50,6 +57,17 @@ CLI::Validator secondsLimit() {
         "");
 }
 
+// The same rule the configuration file's lines go through, so both refuse with one sentence.
+CLI::Validator serverAssignment() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            const size_t eq = text.find('=');
+            if (eq == std::string::npos) return "'" + text + "' is not NAME=URL";
+            return engine::ServerConfig::refusal(text.substr(0, eq), text.substr(eq + 1)).value_or("");
+        },
+        "");
+}
+
 CLI::Validator notEmpty() {
     return CLI::Validator([](std::string& text) -> std::string { return text.empty() ? "must not be empty" : ""; }, "");
 }
@@ -69,6 +87,97 @@ std::vector<std::string> commandLine(int argc, char** argv) {
     return args;
 }
 
+// Signals are noted by the handlers and acted on by the frame loop between two frames, where the
+// game is in a state it can save and report.
+volatile std::sig_atomic_t stopSignal = 0;
+volatile std::sig_atomic_t pauseAsked = 0;
+
+extern "C" void noteSignal(int signal);
+
+void handle(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
+extern "C" void noteSignal(int signal) {
+    if (signal == SIGTSTP) {
+        pauseAsked = 1;
+    } else if (signal == SIGCONT) {
+        // Continued before the loop could stop it: there is nothing left to pause. After the
+        // game's own stop, Ctrl-Z is caught again from here on, before any later one can arrive.
+        pauseAsked = 0;
+        handle(SIGTSTP, noteSignal);
+    } else if (stopSignal == 0) {
+        stopSignal = signal;
+    }
+}
+
+void catchSignals() {
+    for (int signal : {SIGINT, SIGTERM, SIGTSTP, SIGCONT}) handle(signal, noteSignal);
+}
+
+const char* signalName(int signal) {
+    switch (signal) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        default: return "a signal";
+    }
+}
+
+// Ctrl-Z: the game hears that it goes to the background, then the process stops as the shell
+// expects, by the default action of the same signal. raise() returns once the process runs again
+// (SIGCONT, or at once where the system discards the stop), and the game hears it came back.
+void stopForTheShell() {
+    pauseAsked = 0;
+    engine::Debug::Log("Paused by SIGTSTP; SIGCONT resumes the game");
+    engine::Engine::applicationPause(true);
+    handle(SIGTSTP, SIG_DFL);
+    std::raise(SIGTSTP);
+    handle(SIGTSTP, noteSignal);
+    engine::Debug::Log("Resumed");
+    engine::Engine::applicationPause(false);
+}
+
+// Between two frames. A SIGCONT after a stop the game could not hear of (SIGSTOP) resumes nothing:
+// it was never told it paused.
+void deliverPause() {
+    // A run that is ending does not stop first: the stop would hold its summary back.
+    if (pauseAsked && stopSignal == 0) stopForTheShell();
+}
+
+// What a player would be looking at: the scene's screen, and on the menu the overlay on top.
+std::string shownScreen(const std::string& scene) {
+    if (scene == "boot") return "the loading screen";
+    if (scene == "scenario") return "the intro";
+    if (scene == "game") return "the race";
+    if (scene != "mainmenu") return "its own screen";
+    if (ProfileEditorController::isOpen()) {
+        DataController* data = DataController::instance();
+        return data && data->playerName().empty() ? "the profile editor, waiting for a name" : "the profile editor";
+    }
+    if (PopupController::isOpen()) return "a popup";
+    switch (MenuController::menuState) {
+        case MenuState::PLAYNOWSCREEN: return "the main screen";
+        case MenuState::CARSELECT: return "the garage";
+        case MenuState::MODESELECT: return "the map";
+        case MenuState::GANGS_MENU: return "the gangs menu";
+        case MenuState::FREERIDE_MENU: return "the free-ride picker";
+        case MenuState::ONLINE_RACES_MENU: return "the online lobby";
+        case MenuState::POLICE_MODE_MENU: return "the police picker";
+        case MenuState::MISSIONS_MENU: return "the missions map";
+        default: return "the main screen";
+    }
+}
+
+std::string balances() {
+    DataController* data = DataController::instance();
+    if (!data) return "";
+    return "; coins " + std::to_string(data->coins()) + ", tickets " + std::to_string(data->tickets()) + ", level " +
+           std::to_string(data->playerLevel());
+}
+
 // Never a folder the player did not ask for: without HOME or XDG_DATA_HOME there is no user folder.
 std::optional<std::string> chooseDataFolder(const Options& options) {
     if (options.dataDir) return *options.dataDir;
@@ -78,19 +187,29 @@ std::optional<std::string> chooseDataFolder(const Options& options) {
     return std::nullopt;
 }
 
+// Why a folder cannot be made or is no folder; nothing when it is one.
+std::optional<std::string> folderProblem(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return "cannot create it: " + ec.message();
+    if (!fs::is_directory(dir, ec)) return std::string("it is not a folder");
+    return std::nullopt;
+}
+
 // A session whose progress cannot be stored is not played: the player would lose it on quitting.
+// One line says so, with the cause.
 bool openDataFolder(const std::string& dir) {
-    const std::string refusal =
-        "Data folder " + dir + " cannot be used; the game does not start without a place to keep it";
-    if (!engine::Application::setPersistentDataPath(dir)) {
-        engine::Debug::LogError(refusal);
+    auto refuse = [&dir](const std::string& cause) {
+        engine::Debug::LogError("Data folder " + dir +
+                                " cannot be used; the game does not start without a place to keep it (" + cause + ")");
         return false;
-    }
-    auto store = std::make_unique<engine::SqlitePreferenceStore>(dir);
-    if (!store->isPersistent()) {
-        engine::Debug::LogError(refusal);
-        return false;
-    }
+    };
+    if (auto problem = folderProblem(dir)) return refuse(*problem);
+    if (!engine::Application::setPersistentDataPath(dir)) return refuse("it cannot be set");
+    auto store = std::make_unique<engine::SqlitePreferenceStore>(
+        dir, engine::SqlitePreferenceStore::WhenUnusable::LeaveToCaller);
+    if (!store->isPersistent()) return refuse(store->failure());
     engine::PlayerPrefs::setStore(std::move(store));
     return true;
 }
@@ -103,7 +222,7 @@ int runGame(const Options& options) {
     }
     engine::Debug::setEcho(true);
     if (options.assetsDir) engine::Application::setAssetsPath(*options.assetsDir);
-    // Addresses given here win over the files read below; a refused one stops before any folder is touched.
+    // Addresses given here win over the files read below; each was checked with the command line.
     for (const auto& server : options.servers)
         if (!engine::ServerConfig::applyAssignment(server)) return kExitRefused;
 
@@ -116,23 +235,31 @@ int runGame(const Options& options) {
 
     const long frames = std::lround(options.seconds / engine::Engine::kFixedStep);
     long ran = 0;
-    while (ran < frames && !engine::Application::quitRequested()) {
+    while (ran < frames && !engine::Application::quitRequested() && stopSignal == 0) {
         engine::Engine::step(engine::Engine::kFixedStep);
         ++ran;
+        deliverPause();
     }
-    std::printf("Ran %ld frames, %.2f s of game time; scene '%s'%s\n", ran, engine::Time::timeDouble(),
-                engine::SceneManager::activeSceneName().c_str(),
-                engine::Application::quitRequested() ? "; the game quit" : "");
+    const int stoppedBy = stopSignal;
+    const std::string& scene = engine::SceneManager::activeSceneName();
+    std::string ending;
+    if (stoppedBy != 0) ending = std::string("; stopped by signal ") + signalName(stoppedBy);
+    else if (engine::Application::quitRequested()) ending = "; the game quit";
+    std::printf("Ran %ld frames, %.2f s of game time; scene '%s', showing %s%s%s\n", ran, engine::Time::timeDouble(),
+                scene.c_str(), shownScreen(scene).c_str(), balances().c_str(), ending.c_str());
     std::fflush(stdout);
     engine::Engine::reset();
     engine::Http::shutdown();
+    // Closing the store checkpoints its journal into the file.
     engine::PlayerPrefs::setStore(nullptr);
     engine::Debug::setLogFile("");
-    return kExitRan;
+    // The shell's convention for a run a signal ended.
+    return stoppedBy != 0 ? 128 + stoppedBy : kExitRan;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
+    catchSignals();
     Options options;
     CLI::App cli{"Vantoria runs headless: it loads the boot scene and steps the game at a fixed 1/60 s.",
                  "vantoria"};
@@ -157,6 +284,7 @@ int main(int argc, char** argv) {
                    "raceConfigServer, URL starts with http:// or https://, an empty URL\n"
                    "means offline; overrides vantoria.conf in the data folder")
         ->type_name("NAME=URL")
+        ->check(serverAssignment())
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     cli.add_option("--log", options.logFile,
                    "Also append the log to FILE, each line behind its UTC time;\n"
@@ -165,7 +293,10 @@ int main(int argc, char** argv) {
         ->check(notEmpty());
     cli.footer(
         "The run summary goes to standard output, the log to standard error.\n"
-        "Exit status: 0 when the run ended, 1 when the game could not run, 2 when the command line was refused.");
+        "SIGINT or SIGTERM ends the run after the current frame; Ctrl-Z (SIGTSTP) pauses the game\n"
+        "and stops it, SIGCONT resumes it.\n"
+        "Exit status: 0 when the run ended, 1 when the game could not run, 2 when the command line was refused,\n"
+        "128 + the signal's number when a signal ended it.");
     try {
         cli.parse(commandLine(argc, argv));
     } catch (const CLI::ParseError& e) {

@@ -339,24 +339,30 @@ engine::Routine SyncedData::SyncWithWebEnumerator(SyncType syncType) {
                                         FormData(syncType));
     mark.request = request;
     co_await engine::WaitUntil{[request] { return request->isDone(); }};
-    if (request->result() != engine::WebResult::Success) co_return;
+    // One line a sync, so a player sees whether the game reached its server; offline was told
+    // once already, and an answer that is not taken says so itself.
+    const std::string sync = "Settings sync (" + enumName(syncType) + ") with " + request->url();
+    if (request->result() != engine::WebResult::Success) {
+        if (!request->isOffline()) engine::Debug::LogWarning(sync + " failed: " + request->error());
+        co_return;
+    }
     try {
-        applyAnswer(syncType, request->text());
+        if (applyAnswer(syncType, request->text())) engine::Debug::Log(sync + " answered");
     } catch (const std::exception& e) {
         engine::Debug::LogError(e.what());
     }
 }
 
-void SyncedData::applyAnswer(SyncType syncType, const std::string& text) {
+bool SyncedData::applyAnswer(SyncType syncType, const std::string& text) {
     SyncData answer;
     std::string error;
     switch (SyncData::fromJsonText(text, answer, error)) {
         case SyncData::Read::Nothing:
             engine::Debug::Log("gecersiz settings datasi");
-            return;
+            return false;
         case SyncData::Read::Invalid:
             engine::Debug::LogError("Settings sync answer rejected: " + error);
-            return;
+            return false;
         case SyncData::Read::Record:
             break;
     }
@@ -364,7 +370,7 @@ void SyncedData::applyAnswer(SyncType syncType, const std::string& text) {
         prefs().setString(settingsKey(), storedText(*answer.settings, answer.settingsPresent));
         SetValuesWithObject(*answer.settings, answer.settingsPresent);
     }
-    if (syncType == SyncType::SETTINGS) return;
+    if (syncType == SyncType::SETTINGS) return true;
     DataController& data = *DataController::instance();
     if (answer.userID > 0) {
         if (!data.contactsSynced()) data.setContactsSynced(true);
@@ -374,6 +380,7 @@ void SyncedData::applyAnswer(SyncType syncType, const std::string& text) {
         }
     }
     if (answer.pass) data.setPass(*answer.pass);
+    return true;
 }
 
 SyncData::Read SyncData::fromJsonText(std::string_view text, SyncData& out, std::string& error) {

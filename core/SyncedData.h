@@ -172,7 +172,8 @@ private:
     };
     State _state;
 
-    void applyAnswer(SyncType syncType, const std::string& text);
+    // True when the answer was a record and was taken.
+    bool applyAnswer(SyncType syncType, const std::string& text);
 };
 
 // The game server's answer to a sync.

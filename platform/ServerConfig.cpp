@@ -45,14 +45,6 @@ std::string normalise(std::string_view url) {
     return std::string(url);
 }
 
-// Checks a name and url; the reason goes to the log line of the caller.
-std::optional<std::string> refusal(std::string_view name, std::string_view url) {
-    if (!ServerConfig::isKnownName(name)) return "unknown server name '" + std::string(name) + "'";
-    if (!url.empty() && !ServerConfig::isValidBaseUrl(url))
-        return "address '" + std::string(url) + "' rejected: only http:// and https:// addresses with a host are accepted";
-    return std::nullopt;
-}
-
 }  // namespace
 
 const std::vector<std::string>& ServerConfig::names() {
@@ -64,6 +56,21 @@ const std::vector<std::string>& ServerConfig::names() {
 bool ServerConfig::isKnownName(std::string_view name) {
     const auto& all = names();
     return std::find(all.begin(), all.end(), name) != all.end();
+}
+
+std::optional<std::string> ServerConfig::refusal(std::string_view name, std::string_view url) {
+    name = trim(name);
+    url = trim(url);
+    if (!isKnownName(name)) {
+        std::string known;
+        const auto& all = names();
+        for (size_t i = 0; i < all.size(); ++i) known += (i == 0 ? "" : i + 1 == all.size() ? " or " : ", ") + all[i];
+        return "unknown server name '" + std::string(name) + "': the name is " + known;
+    }
+    if (!url.empty() && !isValidBaseUrl(url))
+        return std::string(name) + " address '" + std::string(url) +
+               "' rejected: an address starts with http:// or https:// and names a host, without blanks or control characters";
+    return std::nullopt;
 }
 
 bool ServerConfig::isValidBaseUrl(std::string_view url) {

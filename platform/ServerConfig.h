@@ -50,6 +50,9 @@ public:
 
     // http:// or https:// followed by a host, with no blanks or control characters.
     static bool isValidBaseUrl(std::string_view url);
+    // Why an address is refused, naming the server, the value and the rule; nothing when it is
+    // taken. The command line and the files refuse with this same sentence.
+    static std::optional<std::string> refusal(std::string_view name, std::string_view url);
 
     // Forgets every address and every offline notice, as at start-up.
     static void reset();

@@ -103,6 +103,8 @@ struct SqlitePreferenceStore::Impl {
     sqlite3_stmt* clear = nullptr;
     SecretBox box;
     bool persistent = true;
+    bool logUnusable = true;
+    std::string failure;
     std::mutex mutex;
     std::atomic<uint64_t> accesses{0};
     int errorLines = 0;
@@ -274,7 +276,35 @@ struct SqlitePreferenceStore::Impl {
         // NORMAL in WAL: a commit is in the OS before the setter returns, which survives a process kill.
         rc = exec("PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = 1048576;");
         if (rc != SQLITE_OK) return failed(rc, "setting up", why);
+        if (!inMemory) {
+            Opened writable = checkWritable(why);
+            if (writable != Opened::Ok) return writable;
+        }
         return prepare(why);
+    }
+
+    // SQLite opens a file it may not write read-only without a word, and every later setter
+    // fails; so the store's own header value is written, committed and read back once here.
+    Opened checkWritable(std::string& why) {
+        if (sqlite3_db_readonly(db, "main") == 1) {
+            why = sqlite3_errstr(SQLITE_READONLY);
+            return Opened::Failed;
+        }
+        const std::string write = "BEGIN IMMEDIATE; PRAGMA user_version = " + std::to_string(kFormatVersion) + "; COMMIT;";
+        int rc = exec(write.c_str());
+        if (rc != SQLITE_OK) {
+            Opened result = failed(rc, "writing", why);
+            exec("ROLLBACK");
+            return result;
+        }
+        int64_t version = 0;
+        rc = queryInt("PRAGMA user_version", version);
+        if (rc != SQLITE_OK) return failed(rc, "reading back", why);
+        if (version != kFormatVersion) {
+            why = "a written value did not read back";
+            return Opened::Failed;
+        }
+        return Opened::Ok;
     }
 
     // Renames the file and its WAL companions; returns the new name, empty when it could not.
@@ -303,7 +333,7 @@ struct SqlitePreferenceStore::Impl {
             close();
             std::string aside = setAside();
             if (aside.empty()) {
-                Debug::LogError("Preferences database " + path + " is damaged (" + why + ") and cannot be moved aside");
+                why = "damaged (" + why + ") and cannot be moved aside";
                 result = Opened::Failed;
             } else {
                 Debug::LogWarning("Preferences database " + path + " was damaged (" + why + "); moved it to " + aside +
@@ -313,8 +343,10 @@ struct SqlitePreferenceStore::Impl {
         }
         if (result != Opened::Ok) {
             close();
-            Debug::LogError("Cannot open preferences in " + path + " (" + why +
-                            "); settings will not be kept after this session");
+            failure = path + ": " + why;
+            if (logUnusable)
+                Debug::LogError("Cannot open preferences in " + path + " (" + why +
+                                "); settings will not be kept after this session");
             persistent = false;
             std::string memoryWhy;
             if (openAt(":memory:", memoryWhy) != Opened::Ok) close();
@@ -393,7 +425,9 @@ struct SqlitePreferenceStore::Impl {
     }
 };
 
-SqlitePreferenceStore::SqlitePreferenceStore(const std::string& dataDir) : impl_(std::make_unique<Impl>(dataDir)) {
+SqlitePreferenceStore::SqlitePreferenceStore(const std::string& dataDir, WhenUnusable whenUnusable)
+    : impl_(std::make_unique<Impl>(dataDir)) {
+    impl_->logUnusable = whenUnusable == WhenUnusable::LogAndKeepForTheSession;
     impl_->open();
 }
 
@@ -401,6 +435,7 @@ SqlitePreferenceStore::~SqlitePreferenceStore() = default;
 
 const std::string& SqlitePreferenceStore::databasePath() const { return impl_->path; }
 bool SqlitePreferenceStore::isPersistent() const { return impl_->persistent; }
+const std::string& SqlitePreferenceStore::failure() const { return impl_->failure; }
 uint64_t SqlitePreferenceStore::accessCount() const { return impl_->accesses.load(std::memory_order_relaxed); }
 
 bool SqlitePreferenceStore::hasKey(const std::string& key) const {

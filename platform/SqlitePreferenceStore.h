@@ -10,13 +10,20 @@ namespace engine {
 // committed transaction in WAL mode, so a crash or kill of the game loses nothing a setter had
 // returned; between beginTransaction and commitTransaction the writes commit together instead.
 // A file that is damaged or not ours is moved aside as "prefs.db.damaged-<n>" and a fresh store
-// is started; protected texts are sealed with a key kept in "prefs.key".
+// is started; protected texts are sealed with a key kept in "prefs.key". Opening proves the file
+// can be written (a committed write read back), so a read-only file is found before any setter.
 class SqlitePreferenceStore final : public PreferenceStore {
 public:
     static constexpr const char* kDatabaseFile = "prefs.db";
     static constexpr const char* kKeyFile = "prefs.key";
 
-    explicit SqlitePreferenceStore(const std::string& dataDir);
+    // What the store does when no database can be kept in the folder: it always falls back to
+    // memory; by default it logs that settings will not be kept, or it leaves telling the player
+    // to the caller, who reads failure() and decides.
+    enum class WhenUnusable { LogAndKeepForTheSession, LeaveToCaller };
+
+    explicit SqlitePreferenceStore(const std::string& dataDir,
+                                   WhenUnusable whenUnusable = WhenUnusable::LogAndKeepForTheSession);
     ~SqlitePreferenceStore() override;
     SqlitePreferenceStore(const SqlitePreferenceStore&) = delete;
     SqlitePreferenceStore& operator=(const SqlitePreferenceStore&) = delete;
@@ -49,6 +56,9 @@ public:
     const std::string& databasePath() const;
     // False when no database could be opened in the data folder, so values last only this session.
     bool isPersistent() const;
+    // Why it is not: the file and SQLite's answer, e.g. "<dir>/prefs.db: attempt to write a
+    // readonly database". Empty while persistent.
+    const std::string& failure() const;
 
 private:
     struct Impl;

@@ -90,8 +90,12 @@ AndroidClass* OrvelSDK::mAdClass() { return sdk().adClass.get(); }
 void OrvelSDK::resetStatics() { sdk() = SdkState{}; }
 
 void OrvelSDK::initSdk() {
-    engine::Debug::LogError("initSdk()");
-    if (!onAndroid()) return;
+    // A trace of the start, not a fault: a healthy start logs nothing at error level.
+    if (!onAndroid()) {
+        engine::Debug::Log("initSdk(): the publisher's kit is absent on this platform; its calls are recorded and answer nothing");
+        return;
+    }
+    engine::Debug::Log("initSdk()");
     AndroidClass* kit = kitClass();
     // Both temporary handles close when this returns, also when a kit call fails.
     std::unique_ptr<AndroidClass> player = PublisherKit::openClass(PublisherKit::kPlayerClass);

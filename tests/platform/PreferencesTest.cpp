@@ -561,6 +561,50 @@ TEST(PrefSqlite, UnusableFolderKeepsValuesForTheSession) {
     EXPECT_EQ(s.getInt("k"), 4);
 }
 
+TEST(PrefSqlite, AnUnusableFolderLeftToTheCallerIsToldThroughFailureAlone) {
+    TempDir dir;
+    writeBytes(dir.file("file"), "x");
+    Debug::clear();
+    SqlitePreferenceStore s(dir.file("file") + "/data", SqlitePreferenceStore::WhenUnusable::LeaveToCaller);
+    EXPECT_FALSE(s.isPersistent());
+    EXPECT_TRUE(Debug::lines().empty());
+    EXPECT_TRUE(s.failure().starts_with(dir.file("file") + "/data/prefs.db: ")) << s.failure();
+    s.setInt("k", 4);
+    EXPECT_EQ(s.getInt("k"), 4);
+}
+
+// SQLite opens a file it may not write read-only without a word; the store must find that out at
+// once, not at the first setter. Root may write any file whatever its mode, so the store is opened
+// in a child that gives root up for the nobody account, which may write the folder but not the file.
+TEST(PrefSqlite, AFileItMayNotWriteIsFoundWhenOpening) {
+    TempDir dir;
+    {
+        SqlitePreferenceStore s(dir.path());
+        s.setInt("kept", 5);
+        EXPECT_TRUE(s.failure().empty());
+    }
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(dir.file("prefs.db").c_str(), 0444), 0);
+    const std::string expected = dir.file("prefs.db") + ": attempt to write a readonly database";
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        Debug::clear();
+        SqlitePreferenceStore s(dir.path(), SqlitePreferenceStore::WhenUnusable::LeaveToCaller);
+        if (s.isPersistent()) ::_exit(3);
+        if (s.failure() != expected) ::_exit(4);
+        if (!Debug::lines().empty()) ::_exit(5);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not give root up, 3: persistent, 4: another failure, 5: logged";
+    ASSERT_EQ(::chmod(dir.file("prefs.db").c_str(), 0644), 0);
+    EXPECT_EQ(SqlitePreferenceStore(dir.path()).getInt("kept"), 5) << "the file was left as it was";
+}
+
 // ---------------------------------------------------------------------------------------------
 // A writer killed at a random point must lose nothing whose setter had returned.
 

@@ -185,10 +185,12 @@ TEST_F(OrvelSDKTest, ClassPathIsConfiguration) {
     EXPECT_EQ(PublisherKit::calls().front().className, "com.example.publisher.Bridge");
 }
 
-TEST_F(OrvelSDKTest, InitSdkOffAndroidLogsOnlyItsName) {
+TEST_F(OrvelSDKTest, InitSdkOffAndroidSaysAtInfoLevelThatTheKitIsAbsent) {
     OrvelSDK::initSdk();
     ASSERT_EQ(Debug::lines().size(), 1u);
-    EXPECT_TRUE(loggedAsError("initSdk()"));
+    EXPECT_EQ(Debug::lines().front().level, LogLevel::Info);
+    EXPECT_EQ(Debug::lines().front().text,
+              "initSdk(): the publisher's kit is absent on this platform; its calls are recorded and answer nothing");
     EXPECT_EQ(PublisherKit::total(), 0u);
 }
 

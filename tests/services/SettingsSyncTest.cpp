@@ -504,29 +504,37 @@ TEST_F(SettingsSyncTest, AnUnreadableAnswerIsLoggedAndChangesNothing) {
     }
 }
 
-TEST_F(SettingsSyncTest, AFailedRequestEndsSilentlyAndTheNextSyncStillPosts) {
+TEST_F(SettingsSyncTest, AFailedRequestIsToldWithItsCauseAndTheNextSyncStillPosts) {
     const std::string good = json{{"settings", {{"skus", {"sc009"}}}}, {"userID", 44}, {"pass", "pw"}}.dump();
     testsupport::RefusingPort refusing;
     struct Failure {
         const char* name;
         std::string baseUrl;
         int status;
+        const char* told;  // the cause after "failed: "; nothing for offline, which the client tells once
     };
     const Failure failures[] = {
-        {"refused", refusing.baseUrl(), 200},
-        {"server error", server.baseUrl(), 500},
-        {"not found", server.baseUrl(), 404},
-        {"offline", "", 200},
+        {"refused", refusing.baseUrl(), 200, "Couldn't connect to server"},
+        {"server error", server.baseUrl(), 500, "HTTP 500"},
+        {"not found", server.baseUrl(), 404, "HTTP 404"},
+        {"offline", "", 200, nullptr},
     };
     for (const auto& f : failures) {
         SCOPED_TRACE(f.name);
         restart();
+        engine::Debug::clear();
         engine::ServerConfig::set(engine::ServerConfig::kGameServer, f.baseUrl);
         server.answer(kPath, Answer::withStatus(f.status, good));
         makeApp();
         init();
         ASSERT_TRUE(settle([&] { return idle(); }));
-        EXPECT_EQ(engine::Debug::count("Settings sync"), 0u);
+        if (f.told) {
+            EXPECT_EQ(engine::Debug::count("Settings sync"), 1u);
+            EXPECT_EQ(engine::Debug::count("Settings sync (ALL) with " + f.baseUrl + std::string(kPath) + " failed: "), 1u);
+            EXPECT_TRUE(engine::Debug::contains(f.told));
+        } else {
+            EXPECT_EQ(engine::Debug::count("Settings sync"), 0u);
+        }
         EXPECT_EQ(engine::Debug::count("gecersiz"), 0u);
         EXPECT_EQ(settings().skus, sceneSettings().skus);
         EXPECT_FALSE(prefs().hasKey("settings"));

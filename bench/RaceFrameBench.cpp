@@ -6,6 +6,7 @@
 
 #include "BenchCounters.h"
 #include "BenchDir.h"
+#include "BenchInstructions.h"
 #include "core/DataController.h"
 #include "platform/Engine.h"
 #include "platform/Files.h"
@@ -152,6 +153,7 @@ void BM_RaceFrame(benchmark::State& state) {
     double onRoad = 0;
     int64_t frames = 0;
     const int vehicles = static_cast<int>(state.range(0));
+    countInstructions("race-" + std::to_string(vehicles), [&] { ride(traffic, vehicles); });
     for (auto _ : state) {
         ride(traffic, vehicles);
         onRoad += static_cast<double>(traffic->activeAI.size());

@@ -23,7 +23,7 @@ void placeUnder(const engine::Handle<AudioSource>& source, engine::GameObject* c
     if (!source) return;
     engine::GameObject* holder = source->gameObject();
     holder->setParent(car, false);
-    holder->transform().localPosition = local;
+    holder->transform().setLocalPosition(local);
 }
 
 // Keeps the clip it had when the new one is missing; Load has logged why.

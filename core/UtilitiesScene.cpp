@@ -5,8 +5,8 @@ engine::GameObject* Utilities::AddChild(engine::GameObject* parent, engine::Game
     engine::GameObject* copy = engine::Instantiate(prefab, nullptr);
     if (copy && parent) {
         copy->setParent(parent, false);
-        copy->transform().localScale = engine::Vector3::one();
-        copy->transform().localPosition = engine::Vector3::zero();
+        copy->transform().setLocalScale(engine::Vector3::one());
+        copy->transform().setLocalPosition(engine::Vector3::zero());
         copy->layer = parent->layer;
     }
     return copy;

@@ -65,8 +65,8 @@ void CaptureStudio::show() {
     if (!model) return;
     carGO.reset(model);
     dress(model);
-    model->transform().localPosition = engine::Vector3::zero();
-    model->transform().localRotation = engine::Quaternion::identity();
+    model->transform().setLocalPosition(engine::Vector3::zero());
+    model->transform().setLocalRotation(engine::Quaternion::identity());
 }
 
 void CaptureStudio::readKeys() {

@@ -29,9 +29,9 @@ void setLimb(engine::LimbIK& limb, GameObject* target, engine::IKBendModifier be
 
 void placeAt(GameObject* obj, GameObject* parent) {
     obj->transform().SetParent(&parent->transform(), false);
-    obj->transform().localPosition = {0, 0, 0};
-    obj->transform().localRotation = engine::Quaternion::identity();
-    obj->transform().localScale = {1, 1, 1};
+    obj->transform().setLocalPosition({0, 0, 0});
+    obj->transform().setLocalRotation(engine::Quaternion::identity());
+    obj->transform().setLocalScale({1, 1, 1});
 }
 }  // namespace
 
@@ -49,9 +49,9 @@ RiderController* Test::mountRider(CarController* car) {
         engine::Debug::LogWarning("Test: rider '" + path + "' is missing");
         return nullptr;
     }
-    figure->transform().localScale = {1, 1, 1};
-    figure->transform().localPosition = {0, 0, 0};
-    figure->transform().localRotation = engine::Quaternion::identity();
+    figure->transform().setLocalScale({1, 1, 1});
+    figure->transform().setLocalPosition({0, 0, 0});
+    figure->transform().setLocalRotation(engine::Quaternion::identity());
     // The figure may already have bound itself while waking; either way it must ride this bike.
     auto* rider = figure->GetComponent<RiderController>();
     if (rider && rider->carController.get() != car) rider = RiderController::mount(car, figure);

@@ -253,7 +253,7 @@ void DailyLoginBonusController::updateDays() {
         if (engine::Image* icon = GetChild::Image(tile, "rewardIcon")) {
             const DailyBonusSprites& look = bonusRewardSprites[static_cast<size_t>(reward.rewardType)];
             ScreenParts::setSpriteNative(icon, look.icon);
-            icon->transform().localScale = {look.scale, look.scale, look.scale};
+            icon->transform().setLocalScale({look.scale, look.scale, look.scale});
         }
         const bool current = day == nextBonusDayNumber && canClaim;
         const bool past = !current && day < nextBonusDayNumber;

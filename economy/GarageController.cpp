@@ -393,8 +393,8 @@ void GarageController::displaySelectedCar() {
         currentCar.reset(car);
         car->SetLights(false);
         car->SetMirrors(false);
-        bike->transform().localPosition = engine::Vector3::zero();
-        bike->transform().localRotation = engine::Quaternion::identity();
+        bike->transform().setLocalPosition(engine::Vector3::zero());
+        bike->transform().setLocalRotation(engine::Quaternion::identity());
     }
 
     lastSelectedUsableColor = copyOf(record->lastSelectedColor());

@@ -100,7 +100,7 @@ float MiniGamePiece::triggerWidth() const {
 
 float MiniGamePiece::stripX() const {
     auto* rect = GetComponent<engine::RectTransform>();
-    return rect ? rect->anchoredPosition.x : transform().localPosition.x;
+    return rect ? rect->anchoredPosition.x : transform().localPosition().x;
 }
 
 void MiniGamePiece::onTriggerEnter2D() { MiniGameController::activePiece.reset(this); }
@@ -146,7 +146,7 @@ void MiniGamePiece::scaleAndDisplay() {
     playMenuSound(data.audioType);
     if (MiniGameController* wheel = MiniGameController::instance())
         if (engine::GameObject* screen = wheel->container.get()) gameObject()->setParent(screen, true);
-    transform().localScale = {1, 1, 1};
+    transform().setLocalScale({1, 1, 1});
     if (engine::Image* b = bg.get()) originalColor = b->color;
     startRoutine(scaleAnimation());
 }
@@ -168,7 +168,7 @@ engine::Routine MiniGamePiece::scaleAnimation() {
     scaleTween_ = engine::Tween::run(this, kShowSeconds, engine::Ease::OutElastic, [self](float k) {
         if (MiniGamePiece* p = self.get()) {
             const float s = 1 + k;
-            p->transform().localScale = {s, s, s};
+            p->transform().setLocalScale({s, s, s});
         }
     });
     co_await engine::WaitForSeconds{data.waitDuration};
@@ -201,19 +201,19 @@ engine::Routine MiniGamePiece::scaleBackAnimation() {
     stopTweens();
     const engine::Vector3 from = rewards::place(this);
     const engine::Vector3 to = originalPosition;
-    const float fromScale = transform().localScale.x;
+    const float fromScale = transform().localScale().x;
     engine::Handle<MiniGamePiece> self(this);
     moveTween_ = engine::Tween::run(this, 1, engine::Ease::InOutCirc, [self, from, to, fromScale](float k) {
         if (MiniGamePiece* p = self.get()) {
             rewards::setPlace(p, from + (to - from) * k);
             const float s = fromScale + (1 - fromScale) * k;
-            p->transform().localScale = {s, s, s};
+            p->transform().setLocalScale({s, s, s});
         }
     });
     co_await engine::WaitForSeconds{1};
     stopRoutine(moveTween_);
     rewards::setPlace(this, to);
-    transform().localScale = {1, 1, 1};
+    transform().setLocalScale({1, 1, 1});
     MiniGameController::fadeOutBG(true);
     backOnStrip();
 }
@@ -264,9 +264,9 @@ void MiniGamePiece::closeClicked() {
 
 void MiniGamePiece::buttonViewITEMClicked() {
     stopAllRoutines();
-    transform().localRotation = engine::Quaternion::identity();
+    transform().setLocalRotation(engine::Quaternion::identity());
     rewards::setPlace(this, originalPosition);
-    transform().localScale = {1, 1, 1};
+    transform().setLocalScale({1, 1, 1});
     backOnStrip();
     restoreFace();
     MiniGameController::fadeOutBG(false);

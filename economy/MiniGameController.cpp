@@ -496,10 +496,10 @@ void MiniGameController::mirrorPin() {
     engine::GameObject* top = topPin.get();
     engine::GameObject* bottom = bottomPin.get();
     if (!top || !bottom) return;
-    const engine::Vector3 p = top->transform().localPosition;
-    bottom->transform().localPosition = {p.x, -p.y, p.z};
+    const engine::Vector3 p = top->transform().localPosition();
+    bottom->transform().setLocalPosition({p.x, -p.y, p.z});
     bottom->transform().setLocalEulerAngles(-top->transform().localEulerAngles());
-    bottom->transform().localScale = -top->transform().localScale;
+    bottom->transform().setLocalScale(-top->transform().localScale());
 }
 
 // ---- The result and the closing

@@ -33,10 +33,10 @@ void showBikeInGarage(const std::string& model) {
 
 engine::RoutineHandle turn(engine::Component* owner, engine::Vector3 angles, float seconds, engine::Ease ease) {
     engine::Handle<engine::Component> self(owner);
-    const engine::Quaternion from = owner->transform().localRotation;
+    const engine::Quaternion from = owner->transform().localRotation();
     const engine::Quaternion to = engine::Quaternion::Euler(angles);
     return engine::Tween::run(owner, seconds, ease, [self, from, to](float k) {
-        if (engine::Component* c = self.get()) c->transform().localRotation = engine::Quaternion::Slerp(from, to, k);
+        if (engine::Component* c = self.get()) c->transform().setLocalRotation(engine::Quaternion::Slerp(from, to, k));
     });
 }
 

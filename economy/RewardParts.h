@@ -37,11 +37,11 @@ std::string countdown(int64_t seconds);
 // local position.
 inline engine::Vector3 place(const engine::Component* c) {
     if (auto* r = c->GetComponent<engine::RectTransform>()) return {r->anchoredPosition.x, r->anchoredPosition.y, 0};
-    return c->transform().localPosition;
+    return c->transform().localPosition();
 }
 inline void setPlace(engine::Component* c, engine::Vector3 p) {
     if (auto* r = c->GetComponent<engine::RectTransform>()) r->anchoredPosition = {p.x, p.y};
-    else c->transform().localPosition = p;
+    else c->transform().setLocalPosition(p);
 }
 
 // Opens the garage on a bike just won or bought. The menu's own way (select, then play now) leads

@@ -37,7 +37,11 @@ constexpr float kCoachRadius = 60;
 void placeAcross(engine::GameObject* button, float x) {
     if (!button) return;
     if (auto* rt = button->GetComponent<engine::RectTransform>()) rt->anchoredPosition.x = x;
-    else button->transform().localPosition.x = x;
+    else {
+        engine::Vector3 p = button->transform().localPosition();
+        p.x = x;
+        button->transform().setLocalPosition(p);
+    }
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {

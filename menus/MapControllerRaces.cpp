@@ -148,8 +148,8 @@ void MapController::placeRewardBox(engine::GameObject* point, const std::string&
     engine::GameObject* box = engine::Instantiate(raceBox.path, point);
     if (!box) return;
     box->tag = kRewardBoxTag;
-    box->transform().localScale = engine::Vector3::one();
-    box->transform().localPosition = engine::Vector3::zero();
+    box->transform().setLocalScale(engine::Vector3::one());
+    box->transform().setLocalPosition(engine::Vector3::zero());
     if (engine::RectTransform* rt = box->GetComponent<engine::RectTransform>()) rt->anchoredPosition = {};
     box->SetActive(true);
     engine::Handle<engine::GameObject> kept(box);

@@ -15,7 +15,7 @@ VANTORIA_REGISTER_COMPONENT(text);
 namespace {
 void place(engine::GameObject& g, engine::Vector2 at) {
     if (auto* rt = g.GetComponent<engine::RectTransform>()) rt->anchoredPosition = at;
-    else g.transform().localPosition = {at.x, at.y, 0};
+    else g.transform().setLocalPosition({at.x, at.y, 0});
 }
 }  // namespace
 

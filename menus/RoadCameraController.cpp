@@ -95,8 +95,8 @@ void RoadCameraController::ChangeCar(const std::string& carModel) {
     }
     currentCar.reset(car);
     engine::Transform& t = bike->transform();
-    t.localPosition = kBikeStart;
-    t.localRotation = Quaternion::identity();
+    t.setLocalPosition(kBikeStart);
+    t.setLocalRotation(Quaternion::identity());
     car->SetMirrors(false);
     riderController.reset(car->SetRider());
 
@@ -115,12 +115,12 @@ void RoadCameraController::ShowMoto() {
     car->currentSpeed = kShowSpeed;
     car->acceleration = kShowAcceleration;
     car->steeringAngle = 0;
-    car->gameObject()->transform().localPosition = kBikeStart;
-    car->gameObject()->transform().localRotation = Quaternion::identity();
+    car->gameObject()->transform().setLocalPosition(kBikeStart);
+    car->gameObject()->transform().setLocalRotation(Quaternion::identity());
     if (engine::GameObject* body = car->bodyTransform.get())
-        body->transform().localRotation = Quaternion::Euler(0, 0, kShowLean);
+        body->transform().setLocalRotation(Quaternion::Euler(0, 0, kShowLean));
     car->SetLights(true);
-    if (engine::GameObject* rig = roadCameraContainer.get()) rig->transform().localPosition = kRigStart;
+    if (engine::GameObject* rig = roadCameraContainer.get()) rig->transform().setLocalPosition(kRigStart);
     engine::Shader::SetGlobalTexture("_ReflectionTex", roadReflection.path);
     coming = true;
     going = false;
@@ -159,7 +159,7 @@ void RoadCameraController::rollIn(float dt) {
                  Quaternion::Euler(0, kRestBodyYaw, -lean), {0, -1, 2}},
                 dt * animSpeed);
     engine::GameObject* rig = roadCameraContainer.get();
-    if (!rig || Vector3::Distance(rig->transform().localPosition, kRigRest) <= kArrived) coming = false;
+    if (!rig || Vector3::Distance(rig->transform().localPosition(), kRigRest) <= kArrived) coming = false;
 }
 
 void RoadCameraController::driveOff(float dt) {
@@ -171,20 +171,20 @@ void RoadCameraController::driveOff(float dt) {
     blendToward({kRigGone, 0, kBikeGone, Quaternion::identity(), Quaternion::identity(), {0, 0, 20}},
                 totalTime / kDriveOffSeconds);
     engine::GameObject* rig = roadCameraContainer.get();
-    if (!rig || Vector3::Distance(rig->transform().localPosition, kRigGone) <= kArrived) going = false;
+    if (!rig || Vector3::Distance(rig->transform().localPosition(), kRigGone) <= kArrived) going = false;
 }
 
 void RoadCameraController::blendToward(const Pose& pose, float k) {
     CarController* car = currentCar.get();
     engine::Transform& bike = car->gameObject()->transform();
-    const Vector3 p0 = bike.localPosition;
+    const Vector3 p0 = bike.localPosition();
     engine::GameObject* rig = roadCameraContainer.get();
-    if (rig) rig->transform().localPosition = Vector3::Lerp(rig->transform().localPosition, pose.rig, k);
+    if (rig) rig->transform().setLocalPosition(Vector3::Lerp(rig->transform().localPosition(), pose.rig, k));
     car->steeringAngle = engine::Mathf::Lerp(car->steeringAngle, pose.steering, k);
-    bike.localPosition = Vector3::Lerp(bike.localPosition, pose.bike, k);
-    bike.localRotation = Quaternion::Lerp(bike.localRotation, pose.bikeRotation, k);
+    bike.setLocalPosition(Vector3::Lerp(bike.localPosition(), pose.bike, k));
+    bike.setLocalRotation(Quaternion::Lerp(bike.localRotation(), pose.bikeRotation, k));
     if (engine::GameObject* body = car->bodyTransform.get())
-        body->transform().localRotation = Quaternion::Lerp(body->transform().localRotation, pose.bodyRotation, k);
+        body->transform().setLocalRotation(Quaternion::Lerp(body->transform().localRotation(), pose.bodyRotation, k));
     RiderController* rider = riderController.get();
     engine::GameObject* look = rider ? rider->lookatPivot.get() : nullptr;
     if (look && rig) {
@@ -192,7 +192,7 @@ void RoadCameraController::blendToward(const Pose& pose, float k) {
         l.setPosition(Vector3::Lerp(l.position(), rig->transform().position() + pose.lookOffset, k));
     }
     // The wheels roll by the way actually covered, so they slow as the bike comes to rest.
-    const float turn = Vector3::Distance(bike.localPosition, p0) * kWheelDegreesPerUnit;
+    const float turn = Vector3::Distance(bike.localPosition(), p0) * kWheelDegreesPerUnit;
     for (size_t i = 0; i < car->tires.size() && i < 2; ++i)
         if (engine::GameObject* wheel = car->tires[i].get()) wheel->transform().Rotate({turn, 0, 0});
 }
@@ -202,6 +202,6 @@ void RoadCameraController::tilt(float dt) {
     if (!orbit) return;
     const Vector3 a = engine::Input::acceleration();
     engine::Transform& t = orbit->transform();
-    t.localRotation =
-        Quaternion::Lerp(t.localRotation, Quaternion::Euler(-a.y * kTiltDegrees, a.x * kTiltDegrees, 0), dt * kTiltRate);
+    t.setLocalRotation(
+        Quaternion::Lerp(t.localRotation(), Quaternion::Euler(-a.y * kTiltDegrees, a.x * kTiltDegrees, 0), dt * kTiltRate));
 }

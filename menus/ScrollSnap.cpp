@@ -148,7 +148,7 @@ void ScrollSnap::RescaleElements() {
     for (size_t i = 0; i < elements.size(); ++i)
         if (ScrollElement* page = elements[i].get()) {
             const float s = scaleFor(static_cast<int32_t>(i));
-            page->gameObject()->transform().localScale = {s, s, s};
+            page->gameObject()->transform().setLocalScale({s, s, s});
         }
 }
 
@@ -157,7 +157,7 @@ void ScrollSnap::scaleToward(float k) {
         if (ScrollElement* page = elements[i].get()) {
             const float s = scaleFor(static_cast<int32_t>(i));
             engine::Transform& t = page->gameObject()->transform();
-            t.localScale = Vector3::Lerp(t.localScale, {s, s, s}, k);
+            t.setLocalScale(Vector3::Lerp(t.localScale(), {s, s, s}, k));
         }
 }
 

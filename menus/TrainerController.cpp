@@ -104,9 +104,9 @@ engine::Vector2 screenPointOf(const engine::GameObject& widget, const engine::Ca
 
 void setMirror(engine::GameObject* obj, float x) {
     if (!obj) return;
-    engine::Vector3 s = obj->transform().localScale;
+    engine::Vector3 s = obj->transform().localScale();
     s.x = x;
-    obj->transform().localScale = s;
+    obj->transform().setLocalScale(s);
 }
 
 void setAlpha(engine::Image* image, float alpha) {

@@ -10,7 +10,7 @@ namespace {
 void setLook(engine::Image* marker, float alpha, float scale) {
     if (!marker) return;
     marker->color = {1, 1, 1, alpha};
-    marker->gameObject()->transform().localScale = {scale, scale, scale};
+    marker->gameObject()->transform().setLocalScale({scale, scale, scale});
 }
 }  // namespace
 

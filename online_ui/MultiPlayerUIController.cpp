@@ -183,7 +183,7 @@ void MultiPlayerUIController::SetPlayers() {
         if (!tmpl) return nullptr;
         engine::GameObject* copy = engine::Instantiate(tmpl, tmpl->parent());
         if (!copy) return nullptr;
-        copy->transform().localScale = engine::Vector3::one();
+        copy->transform().setLocalScale(engine::Vector3::one());
         copy->SetActive(true);
         return copy;
     };
@@ -191,7 +191,7 @@ void MultiPlayerUIController::SetPlayers() {
         engine::GameObject* row = copyOf(listItem.get());
         engine::GameObject* marker = copyOf(racerCursor.get());
         engine::GameObject* point = copyOf(progressPoint.get());
-        if (point) point->transform().localPosition = engine::Vector3::zero();
+        if (point) point->transform().setLocalPosition(engine::Vector3::zero());
         RacerCursor& racer = racerCursors[static_cast<size_t>(i)];
         racer.id = i;
         if (i == 0) {
@@ -304,7 +304,7 @@ void MultiPlayerUIController::UpdateCursor(RacerCursor& racer, int32_t racePos) 
 
     const float delta = d - playerDistance;
     if (engine::RectTransform* point = racer.progressPoint.get()) {
-        engine::Vector3& at = point->transform().localPosition;
+        engine::Vector3 at = point->transform().localPosition();
         if (totalRaceDistance > 0) {
             at.x = d / totalRaceDistance * progressBarSize;
         } else if (racer.id == 0) {
@@ -315,6 +315,7 @@ void MultiPlayerUIController::UpdateCursor(RacerCursor& racer, int32_t racePos) 
         } else {
             point->gameObject()->SetActive(false);
         }
+        point->transform().setLocalPosition(at);
     }
 
     engine::CanvasGroup* fade = racer.cursorGroup.get();
@@ -426,7 +427,7 @@ void MultiPlayerUIController::displayRaceEndDelayed() {
         for (const char* name : {"frame", "numberbg"})
             if (auto* img = childWidget<engine::Image>(card, name)) img->color = tint;
         const float s = winner ? 1.1f : 1.0f;
-        card->transform().localScale = {s, s, s};
+        card->transform().setLocalScale({s, s, s});
     }
     setShown(vsGO, n == 2);
     setShown(particles, isWin);

@@ -11,6 +11,13 @@ namespace engine {
 VANTORIA_REGISTER_COMPONENT(Camera);
 
 namespace {
+// The cameras that are active and enabled, so the main one is picked from a few instead of from a
+// walk over the whole scene.
+std::vector<Camera*>& liveCameras() {
+    static std::vector<Camera*> cameras;
+    return cameras;
+}
+
 const bool kResetHooked = [] {
     Engine::beforeReset().add([] { Camera::onRender.clear(); });
     return true;
@@ -29,7 +36,23 @@ void Camera::LookAt(Vector3 worldPoint) {
     transform().setRotation(Quaternion::LookRotation(forward));
 }
 
+// A camera freed without being switched off first (at exit) must not be left listed.
+Camera::~Camera() { std::erase(liveCameras(), this); }
+
+void Camera::onEnable() { liveCameras().push_back(this); }
+
+void Camera::onDisable() { std::erase(liveCameras(), this); }
+
 Camera* Camera::main() {
+    Camera* only = nullptr;
+    int tagged = 0;
+    for (Camera* c : liveCameras())
+        if (c->gameObject()->tag == "MainCamera" && c->isActiveAndEnabled()) {
+            only = c;
+            ++tagged;
+        }
+    if (tagged <= 1) return only;
+    // Several: the first in the scenes' order, as a walk over them finds it.
     for (GameObject* g : GameObject::FindGameObjectsWithTag("MainCamera"))
         for (Camera* c : g->GetComponents<Camera>())
             if (c->isActiveAndEnabled()) return c;

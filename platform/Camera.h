@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "platform/Event.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
@@ -38,6 +40,9 @@ public:
     Vector3 WorldToScreenPoint(Vector3 worldPoint) const;
 
     void readFields(FieldReader& r) override;
+    ~Camera() override;
+    void onEnable() override;
+    void onDisable() override;
 
 private:
     int renderCount_ = 0;

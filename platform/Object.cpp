@@ -61,37 +61,23 @@ bool Object::alive(uint32_t slot, uint32_t generation) {
 
 Transform* Transform::parent() const { return owner_->parent() ? &owner_->parent()->transform() : nullptr; }
 
-namespace {
-uint64_t nextTransformVersion = 1;
-
-template <typename T>
-bool sameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
+void Transform::markSubtreeStale() {
+    stale_ = true;
+    for (auto& ch : owner_->children_) ch->transform_.markStale();
 }
-}  // namespace
 
-void Transform::refreshWorld() const {
-    const Transform* p = parent();
-    if (p) p->refreshWorld();
-    if (version_ != 0 && madeFromParent_ == p && (!p || madeFromParentVersion_ == p->version_) &&
-        sameBits(madeFromPosition_, localPosition) && sameBits(madeFromRotation_, localRotation) &&
-        sameBits(madeFromScale_, localScale))
-        return;
-    if (p) {
-        worldRotation_ = p->worldRotation_ * localRotation;
-        worldScale_ = Vector3::Scale(p->worldScale_, localScale);
-        worldPosition_ = p->worldRotation_ * Vector3::Scale(p->worldScale_, localPosition) + p->worldPosition_;
+void Transform::remakeWorld() const {
+    if (const Transform* p = parent()) {
+        p->refreshWorld();
+        worldRotation_ = p->worldRotation_ * localRotation_;
+        worldScale_ = Vector3::Scale(p->worldScale_, localScale_);
+        worldPosition_ = p->worldRotation_ * Vector3::Scale(p->worldScale_, localPosition_) + p->worldPosition_;
     } else {
-        worldRotation_ = localRotation;
-        worldScale_ = localScale;
-        worldPosition_ = localPosition;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+        worldPosition_ = localPosition_;
     }
-    madeFromPosition_ = localPosition;
-    madeFromRotation_ = localRotation;
-    madeFromScale_ = localScale;
-    madeFromParent_ = p;
-    madeFromParentVersion_ = p ? p->version_ : 0;
-    version_ = nextTransformVersion++;
+    stale_ = false;
 }
 
 Vector3 Transform::position() const {
@@ -100,7 +86,7 @@ Vector3 Transform::position() const {
 }
 void Transform::setPosition(Vector3 world) {
     Transform* p = parent();
-    localPosition = p ? p->InverseTransformPoint(world) : world;
+    setLocalPosition(p ? p->InverseTransformPoint(world) : world);
 }
 Quaternion Transform::rotation() const {
     refreshWorld();
@@ -108,7 +94,7 @@ Quaternion Transform::rotation() const {
 }
 void Transform::setRotation(Quaternion world) {
     Transform* p = parent();
-    localRotation = p ? p->rotation().inverse() * world : world;
+    setLocalRotation(p ? p->rotation().inverse() * world : world);
 }
 Vector3 Transform::lossyScale() const {
     refreshWorld();
@@ -197,6 +183,7 @@ void GameObject::refreshActive(bool parentActive) {
     if (now == activeInHierarchy_ || constructing_) return;
     activeInHierarchy_ = now;
     if (now) {
+        if (!components_.empty()) ++Findable::epoch;
         for (size_t i = 0; i < components_.size(); ++i) {
             Component* c = components_[i].get();
             if (c->destroyPending_) continue;
@@ -234,6 +221,7 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
         self = World::get().takeRoot(this);
     }
     parent_ = newParent;
+    transform_.markStale();
     if (newParent) {
         newParent->children_.push_back(std::move(self));
     } else {

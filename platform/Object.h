@@ -73,9 +73,21 @@ class Transform {
 public:
     explicit Transform(GameObject* owner) : owner_(owner) {}
 
-    Vector3 localPosition{};
-    Quaternion localRotation{};
-    Vector3 localScale{1, 1, 1};
+    const Vector3& localPosition() const { return localPosition_; }
+    void setLocalPosition(Vector3 p) {
+        localPosition_ = p;
+        markStale();
+    }
+    const Quaternion& localRotation() const { return localRotation_; }
+    void setLocalRotation(Quaternion r) {
+        localRotation_ = r;
+        markStale();
+    }
+    const Vector3& localScale() const { return localScale_; }
+    void setLocalScale(Vector3 s) {
+        localScale_ = s;
+        markStale();
+    }
 
     GameObject* gameObject() const { return owner_; }
     Transform* parent() const;
@@ -85,8 +97,8 @@ public:
     Quaternion rotation() const;
     void setRotation(Quaternion world);
     Vector3 lossyScale() const;
-    Vector3 localEulerAngles() const { return localRotation.eulerAngles(); }
-    void setLocalEulerAngles(Vector3 e) { localRotation = Quaternion::Euler(e); }
+    Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+    void setLocalEulerAngles(Vector3 e) { setLocalRotation(Quaternion::Euler(e)); }
     Vector3 eulerAngles() const { return rotation().eulerAngles(); }
     void setEulerAngles(Vector3 e) { setRotation(Quaternion::Euler(e)); }
 
@@ -96,8 +108,8 @@ public:
 
     Vector3 TransformPoint(Vector3 local) const;
     Vector3 InverseTransformPoint(Vector3 world) const;
-    void Translate(Vector3 delta) { localPosition += delta; }
-    void Rotate(Vector3 eulerDeg) { localRotation = localRotation * Quaternion::Euler(eulerDeg); }
+    void Translate(Vector3 delta) { setLocalPosition(localPosition_ + delta); }
+    void Rotate(Vector3 eulerDeg) { setLocalRotation(localRotation_ * Quaternion::Euler(eulerDeg)); }
 
     // Child look-ups by name or "a/b/c" path, inactive children included.
     Transform* Find(const std::string& path) const;
@@ -110,20 +122,27 @@ public:
     void SetParent(Transform* parent, bool worldPositionStays = true);
 
 private:
-    // The world values, kept with the local values and the parent's version they were made from:
-    // a change to either makes them stale, and they are made again on the next read.
-    void refreshWorld() const;
+    friend class GameObject;
+    // The world values are kept and made again only after a change above them: a write marks its
+    // subtree stale (a stale object's subtree is stale too, so the marking stops there), and a
+    // read of a fresh object is a load.
+    void markStale() {
+        if (!stale_) markSubtreeStale();
+    }
+    void markSubtreeStale();
+    void refreshWorld() const {
+        if (stale_) remakeWorld();
+    }
+    void remakeWorld() const;
 
     GameObject* owner_;
+    Vector3 localPosition_{};
+    Quaternion localRotation_{};
+    Vector3 localScale_{1, 1, 1};
     mutable Vector3 worldPosition_{};
     mutable Quaternion worldRotation_{};
     mutable Vector3 worldScale_{1, 1, 1};
-    mutable Vector3 madeFromPosition_{};
-    mutable Quaternion madeFromRotation_{};
-    mutable Vector3 madeFromScale_{};
-    mutable const Transform* madeFromParent_ = nullptr;
-    mutable uint64_t madeFromParentVersion_ = 0;
-    mutable uint64_t version_ = 0;  // 0: never made
+    mutable bool stale_ = true;
 };
 
 class GameObject final : public Object {
@@ -361,21 +380,38 @@ std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
     return out;
 }
 
+// Moves on whenever a look-up by type could answer differently from before: a component is
+// registered with the world or an object comes active. A miss is kept until it moves on.
+struct Findable {
+    static inline uint64_t epoch = 1;
+};
+
 // Class-wide instance accessor: remembers the object and looks it up in the loaded scenes when none is held.
+// A look-up that finds nothing is not repeated until something that could be found appears.
 template <typename T>
 class InstanceSlot {
 public:
     T* get() {
         if (T* t = handle_.get()) return t;
+        if (missedAt_ == Findable::epoch) return nullptr;
         handle_.reset(FindObjectOfType<T>());
-        return handle_.get();
+        T* t = handle_.get();
+        missedAt_ = t ? 0 : Findable::epoch;
+        return t;
     }
     T* peek() const { return handle_.get(); }
-    void set(T* t) { handle_.reset(t); }
-    void clear() { handle_.reset(); }
+    void set(T* t) {
+        handle_.reset(t);
+        missedAt_ = 0;
+    }
+    void clear() {
+        handle_.reset();
+        missedAt_ = 0;
+    }
 
 private:
     Handle<T> handle_;
+    uint64_t missedAt_ = 0;
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -125,7 +126,8 @@ const std::set<std::string> kNodeKeys = {"name", "active", "tag", "layer", "posi
 
 std::unique_ptr<GameObject> buildNode(const Json& node, const std::string& at, LoadContext& ctx,
                                       const std::shared_ptr<const Json>& doc, int depth);
-std::shared_ptr<const Template> loadTemplateOrThrow(const std::string& path);
+std::shared_ptr<const Template> loadTemplateOrThrow(const std::string& path, bool check = true);
+void markTemplateChecked(const std::string& path);
 
 void buildInto(GameObject* obj, const Json& node, const std::string& at, LoadContext& ctx,
                const std::shared_ptr<const Json>& doc, int depth) {
@@ -136,9 +138,15 @@ void buildInto(GameObject* obj, const Json& node, const std::string& at, LoadCon
     obj->SetActive(active);
     r.read("tag", obj->tag);
     r.read("layer", obj->layer);
-    r.read("position", obj->transform().localPosition);
-    r.read("rotation", obj->transform().localRotation);
-    r.read("scale", obj->transform().localScale);
+    Vector3 position = obj->transform().localPosition();
+    Quaternion rotation = obj->transform().localRotation();
+    Vector3 scale = obj->transform().localScale();
+    r.read("position", position);
+    r.read("rotation", rotation);
+    r.read("scale", scale);
+    obj->transform().setLocalPosition(position);
+    obj->transform().setLocalRotation(rotation);
+    obj->transform().setLocalScale(scale);
     if (const Json* comps = r.raw("components")) {
         if (!comps->is_array()) r.fail("components", "expected a list");
         for (size_t i = 0; i < comps->size(); ++i) {
@@ -183,31 +191,48 @@ std::unique_ptr<GameObject> buildNode(const Json& node, const std::string& at, L
         // A nested template: built from its own file first, then this node's settings apply.
         if (!node["template"].is_string()) throw SceneError(here + ".template: expected a template path");
         std::string path = node["template"].get<std::string>();
+        const auto unloadable = [&](const SceneError& e) {
+            return SceneError(here + ".template: template '" + path + "' could not be loaded: " + e.what());
+        };
         std::shared_ptr<const Template> tmpl;
         try {
-            tmpl = loadTemplateOrThrow(path);
+            // The build below checks the template as it goes; a separate trial build would make
+            // every template twice at start-up.
+            tmpl = loadTemplateOrThrow(path, false);
         } catch (const SceneError& e) {
-            throw SceneError(here + ".template: template '" + path + "' could not be loaded: " + e.what());
+            throw unloadable(e);
         }
-        LoadContext inner;
-        inner.file = tmpl->file;
-        const Json& root = (*tmpl->document)["template"];
-        auto built = buildNode(root, "template", inner, tmpl->document, depth + 1);
-        inner.roots.push_back(built.get());
-        // Resolution of the template's own references happens against its own root.
-        for (auto& ref : inner.refs) {
-            GameObject* target = nullptr;
-            std::string p = ref.path;
-            size_t slash = p.find('/');
-            if (p.substr(0, slash) == built->name)
-                target = slash == std::string::npos ? built.get()
-                                                    : (built->transform().Find(p.substr(slash + 1))
-                                                           ? built->transform().Find(p.substr(slash + 1))->gameObject()
-                                                           : nullptr);
-            if (!target || !ref.accepts(target))
-                throw SceneError(tmpl->file + ": " + ref.at + ": dangling reference '" + ref.path + "'");
-            ref.assign(target);
+        std::unique_ptr<GameObject> built;
+        try {
+            LoadContext inner;
+            inner.file = tmpl->file;
+            const Json& root = (*tmpl->document)["template"];
+            built = buildNode(root, "template", inner, tmpl->document, depth + 1);
+            inner.roots.push_back(built.get());
+            // Resolution of the template's own references happens against its own root.
+            for (auto& ref : inner.refs) {
+                GameObject* target = nullptr;
+                std::string p = ref.path;
+                size_t slash = p.find('/');
+                if (p.substr(0, slash) == built->name)
+                    target = slash == std::string::npos ? built.get()
+                                                        : (built->transform().Find(p.substr(slash + 1))
+                                                               ? built->transform().Find(p.substr(slash + 1))->gameObject()
+                                                               : nullptr);
+                if (!target || !ref.accepts(target))
+                    throw SceneError(tmpl->file + ": " + ref.at + ": dangling reference '" + ref.path + "'");
+                ref.assign(target);
+            }
+        } catch (const SceneError&) {
+            // A template that fails here for the first time is reported as its own check reports it.
+            try {
+                loadTemplateOrThrow(path, true);
+            } catch (const SceneError& e) {
+                throw unloadable(e);
+            }
+            throw;
         }
+        markTemplateChecked(path);
         obj = std::move(built);
     }
     buildInto(obj.get(), node, here, ctx, doc, depth);
@@ -315,6 +340,7 @@ void GameObject::AddComponentRaw(std::unique_ptr<Component> c) { attachComponent
 
 void GameObject::adoptChild(std::unique_ptr<GameObject> child) {
     child->parent_ = this;
+    child->transform_.markStale();
     children_.push_back(std::move(child));
 }
 
@@ -343,16 +369,31 @@ std::unordered_map<std::string, std::shared_ptr<const Template>>& templateCache(
     static std::unordered_map<std::string, std::shared_ptr<const Template>> c;
     return c;
 }
+// The cached templates known to build: checked once by a trial build, or built whole in place.
+std::unordered_set<std::string>& checkedTemplates() {
+    static std::unordered_set<std::string> c;
+    return c;
+}
+void markTemplateChecked(const std::string& path) { checkedTemplates().insert(path); }
 }  // namespace
 
 namespace {
-std::shared_ptr<const Template> loadTemplateOrThrow(const std::string& path) {
+std::shared_ptr<const Template> loadTemplateOrThrow(const std::string& path, bool check) {
     auto& cache = templateCache();
-    if (auto it = cache.find(path); it != cache.end()) return it->second;
+    if (auto it = cache.find(path); it != cache.end()) {
+        if (check && !checkedTemplates().count(path)) {
+            buildFile(it->second->file, it->second->document, false);
+            markTemplateChecked(path);
+        }
+        return it->second;
+    }
     if (path.empty() || path.find("..") != std::string::npos) throw SceneError("template path '" + path + "' is not allowed");
     std::string file = assetFile(path + ".json");
     auto doc = parseFile(file);
-    buildFile(file, doc, false);  // checked once, here
+    if (check) {
+        buildFile(file, doc, false);  // checked once, here
+        markTemplateChecked(path);
+    }
     auto t = std::make_shared<Template>();
     t->path = path;
     t->file = file;
@@ -380,6 +421,7 @@ std::optional<std::string> Resources::loadText(const std::string& path) {
 
 void Resources::clearCache() {
     templateCache().clear();
+    checkedTemplates().clear();
     existsCache().clear();
 }
 
@@ -430,9 +472,9 @@ GameObject* Instantiate(GameObject* original, GameObject* parent) {
         ctx.roots.push_back(root.get());
         resolveRefs(ctx);
         root->name = original->name;
-        root->transform().localPosition = original->transform().localPosition;
-        root->transform().localRotation = original->transform().localRotation;
-        root->transform().localScale = original->transform().localScale;
+        root->transform().setLocalPosition(original->transform().localPosition());
+        root->transform().setLocalRotation(original->transform().localRotation());
+        root->transform().setLocalScale(original->transform().localScale());
         return place(std::move(root), parent);
     } catch (const SceneError& e) {
         Debug::LogError("Instantiate failed: " + withFile(src.file, e));

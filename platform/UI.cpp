@@ -67,7 +67,7 @@ Frame frameOf(const GameObject* g) {
     const RectTransform* rt = g->GetComponent<RectTransform>();
     if (!rt) return pf;
     Vector2 size = sizeIn(*rt, pf.rect);
-    Vector3 ls = g->transform().localScale;
+    Vector3 ls = g->transform().localScale();
     Frame f;
     f.origin = pf.origin + times(pf.scale, anchorReference(*rt, pf.rect) + rt->anchoredPosition);
     f.scale = times(pf.scale, {ls.x, ls.y});

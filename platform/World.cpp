@@ -72,6 +72,7 @@ void PassList::clear() {
 void World::registerComponent(Component* c) {
     components.emplace_back(c);
     if (c->order_ == 0) c->order_ = nextOrder++;
+    ++Findable::epoch;
 }
 
 void World::refreshPasses(Component* c) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/ApplicationData.h"
 #include "core/DataController.h"
@@ -21,6 +22,11 @@ VANTORIA_REGISTER_COMPONENT(AIController);
 VANTORIA_REGISTER_COMPONENT(BaseTrigger);
 
 namespace {
+template <typename T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
 bool online() { return ApplicationData::currentGameType == GameType::Multiplayer; }
 int32_t quality() { return DataController::instance()->qualityLevel(); }
 }  // namespace
@@ -102,11 +108,11 @@ void AIController::setProperties(bool isSameDir) {
     const bool night = ApplicationData::currentWeatherType == WeatherType::Night;
     if (isSameDirection) {
         transform().setRotation(Quaternion::Euler(0, 0, 0));
-        if (engine::GameObject* s = shadow.get()) s->transform().localScale = {1, 1, 1};
+        if (engine::GameObject* s = shadow.get()) s->transform().setLocalScale({1, 1, 1});
         for (auto& f : farFlares) show(f, false);
     } else {
         transform().setRotation(Quaternion::Euler(0, 180, 0));
-        if (engine::GameObject* s = shadow.get()) s->transform().localScale = {-1, 1, 1};
+        if (engine::GameObject* s = shadow.get()) s->transform().setLocalScale({-1, 1, 1});
         for (auto& f : farFlares) show(f, night);
     }
 
@@ -139,7 +145,7 @@ void AIController::resetAI() {
         if (CarController* car = bike(); car && reports.colliderExit) reports.colliderExit(*car);
     }
     totalDistance = 0;
-    transform().localPosition = {0, 0, 0};
+    transform().setLocalPosition({0, 0, 0});
     speed = 0;
     currentGear_ = 1;
     engineRPM_ = 0.1f;
@@ -220,13 +226,15 @@ void AIController::drivingDetails(float dt) {
             // Every tyre turns by the same angle: the frame's turn is worked out once for all of them.
             const Quaternion spin = Quaternion::Euler(speed * dt * 50, 0, 0);
             for (auto& t : tires)
-                if (engine::GameObject* g = t.get()) g->transform().localRotation = g->transform().localRotation * spin;
+                if (engine::GameObject* g = t.get()) g->transform().setLocalRotation(g->transform().localRotation() * spin);
         }
         if (isSameDirection && totalRoadLenght_ > 0) {
             if (engine::GameObject* body = bodyContainer_.get()) {
                 float h = roadCurve_.Evaluate(transform().position().z / totalRoadLenght_);
                 if (type == AIType::SPORT || type == AIType::POLICE) h *= 0.7f;
-                body->transform().localPosition.y = h;
+                Vector3 p = body->transform().localPosition();
+                p.y = h;
+                body->transform().setLocalPosition(p);
             }
         }
     }
@@ -466,13 +474,13 @@ void AIController::moveAndTurn(float dt, float x, float roll) {
     if (dir.sqrMagnitude() > 0) {
         dir = dir.normalized();
         if (type == AIType::LONG) dir.x *= 0.2f;
-        t.setRotation(Quaternion::Slerp(t.rotation(), Quaternion::LookRotation(dir), dt * 10));
+        turnToward(dir, dt);
     }
     if (quality() >= 2 && actionMode) {
         if (engine::GameObject* body = bodyContainer_.get()) {
             engine::Transform& bt = body->transform();
             Quaternion goal = Quaternion::Euler(-accelerationAngle_, bt.localEulerAngles().y, roll * skidAngle);
-            bt.localRotation = Quaternion::Lerp(bt.localRotation, goal, dt * 5);
+            bt.setLocalRotation(Quaternion::Lerp(bt.localRotation(), goal, dt * 5));
         }
     }
     t.setPosition(next);
@@ -485,6 +493,20 @@ void AIController::moveAndTurn(float dt, float x, float roll) {
         }
     }
     if (TrafficController* traffic = trafficController.get()) traffic->vehicleMoved(this, fromLane);
+}
+
+void AIController::turnToward(Vector3 dir, float dt) {
+    engine::Transform& t = transform();
+    const engine::Transform* parent = t.parent();
+    const Quaternion above = parent ? parent->rotation() : Quaternion::identity();
+    // A turn that last left the rotation as it was, asked again with the same heading, leaves it
+    // again: a vehicle holding its lane is not re-aimed every frame.
+    if (turn_.settled && sameBits(turn_.rotation, t.localRotation()) && sameBits(turn_.dir, dir) && turn_.dt == dt &&
+        sameBits(turn_.above, above))
+        return;
+    const Quaternion before = t.localRotation();
+    t.setRotation(Quaternion::Slerp(t.rotation(), Quaternion::LookRotation(dir), dt * 10));
+    turn_ = {before, dir, above, dt, sameBits(before, t.localRotation())};
 }
 
 void AIController::switchStops(bool isOn) {

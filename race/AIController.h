@@ -169,6 +169,7 @@ private:
     void speedStep(float dt);
     float laneChangeMotion(float& roll);
     void moveAndTurn(float dt, float x, float roll);
+    void turnToward(engine::Vector3 dir, float dt);
     void nearPassCheck();
     static void show(const engine::Handle<engine::GameObject>& h, bool shown);
 
@@ -207,6 +208,17 @@ private:
     float playerPositionZ_ = 0;
     float distanceToPlayer_ = 0;
     bool isPlayerFront_ = false;
+
+    // The last turn toward the heading: what it started from and was asked, and whether it left
+    // the rotation unchanged.
+    struct Turn {
+        engine::Quaternion rotation;
+        engine::Vector3 dir;
+        engine::Quaternion above;
+        float dt = 0;
+        bool settled = false;
+    };
+    Turn turn_;
 
     AnimationCurve roadCurve_;
     float totalRoadLenght_ = 0;

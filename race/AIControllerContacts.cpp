@@ -35,9 +35,14 @@ void AIController::checkCollisions() {
     if (!car) return;
     const engine::Vector3 p = transform().position();
     const RoadRect v{p.x - halfWidth, p.z - halfLength, 2 * halfWidth, 2 * halfLength};
-    const RoadRect b = car->rect();
+    // The bike's lean moves its rectangle only sideways, so a vehicle apart from it along the road
+    // is clear without it.
+    const float bz = car->getPosition().z;
+    const float bBack = bz - car->halfLength;
+    const bool alongside = v.z < bBack + 2 * car->halfLength && bBack < v.z + v.height;
 
-    if (isColliderEnabled && v.Overlaps(b)) {
+    if (isColliderEnabled && alongside && v.Overlaps(car->rect())) {
+        const RoadRect b = car->rect();
         if (lastCollision != CollisionType::NONE) {
             if (reports.colliderStay) reports.colliderStay(*car, lastCollision, *this);
             return;

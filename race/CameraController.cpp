@@ -173,8 +173,8 @@ void CameraController::attach(CameraMode mode, CarController* car) {
         return;
     }
     camTransform->SetParent(&locator->transform(), false);
-    camTransform->localPosition = mode == CameraMode::HOOD ? Vector3::zero() : kHeadOffset;
-    camTransform->localRotation = Quaternion::identity();
+    camTransform->setLocalPosition(mode == CameraMode::HOOD ? Vector3::zero() : kHeadOffset);
+    camTransform->setLocalRotation(Quaternion::identity());
     showRider(*car, true);
 }
 
@@ -327,15 +327,15 @@ void CameraController::update() {
     engine::Transform& t = *camTransform;
     if (!switchWindowOpen()) {
         if (third) t.setPosition(targetPosition + shakePosition * 0.5f + roadShake);
-        else t.localPosition = targetPosition + shakePosition * 0.1f + roadShake;
-        t.localRotation = Quaternion::Lerp(t.localRotation, targetRotation, 5 * dt);
+        else t.setLocalPosition(targetPosition + shakePosition * 0.1f + roadShake);
+        t.setLocalRotation(Quaternion::Lerp(t.localRotation(), targetRotation, 5 * dt));
         t.setLocalEulerAngles(t.localEulerAngles() + shakeRotation * (third ? 0.5f : 1.0f));
         setFieldOfView(Mathf::Lerp(fieldOfView(), camFieldofView, 2 * dt));
     } else {
         const float blend = (now() - animationStart) / animationDuration;
         if (third) {
             t.setPosition(Vector3::Lerp(t.position(), targetPosition, blend));
-            t.localRotation = Quaternion::Lerp(t.localRotation, targetRotation, blend);
+            t.setLocalRotation(Quaternion::Lerp(t.localRotation(), targetRotation, blend));
         } else {
             t.setLocalEulerAngles(t.localEulerAngles() + shakeRotation);
         }

@@ -292,7 +292,7 @@ void CarController::pose(float dt, bool movePivot) {
     if (movePivot) {
         if (auto* p = pivotOrbit.get()) {
             auto& t = p->transform();
-            t.localRotation = Quaternion::Lerp(t.localRotation, Quaternion::Euler(frontLiftAngle * 25, 0, 0), dt * 30);
+            t.setLocalRotation(Quaternion::Lerp(t.localRotation(), Quaternion::Euler(frontLiftAngle * 25, 0, 0), dt * 30));
         }
     }
     yRotationAngle = steeringAngle * Mathf::Clamp(150 / currentSpeed, 1.0f, 3.0f) * 5;
@@ -300,14 +300,14 @@ void CarController::pose(float dt, bool movePivot) {
     targetRotation = Quaternion::Euler(frontLiftAngle * -35, 0, zRotationAngle);
     if (auto* body = bodyTransform.get()) {
         auto& t = body->transform();
-        t.localRotation = Quaternion::Lerp(t.localRotation, targetRotation, dt * 10);
-        Vector3 p = t.localPosition;
-        t.localPosition = Vector3::Lerp(p, {zRotationAngle * 0.01f, p.y, p.z}, dt * 10);
+        t.setLocalRotation(Quaternion::Lerp(t.localRotation(), targetRotation, dt * 10));
+        Vector3 p = t.localPosition();
+        t.setLocalPosition(Vector3::Lerp(p, {zRotationAngle * 0.01f, p.y, p.z}, dt * 10));
     }
     if (auto* shadow = shadowGameTransform.get()) {
         auto& t = shadow->transform();
-        Vector3 p = t.localPosition;
-        t.localPosition = Vector3::Lerp(p, {zRotationAngle * 0.0075f, 0.01f, p.z}, dt * 10);
+        Vector3 p = t.localPosition();
+        t.setLocalPosition(Vector3::Lerp(p, {zRotationAngle * 0.0075f, 0.01f, p.z}, dt * 10));
     }
     if (auto* bar = steeringTransform.get()) {
         auto& t = bar->transform();

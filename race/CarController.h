@@ -193,4 +193,9 @@ private:
 
     CarData* carData_ = nullptr;
     std::optional<CachedCarData> cachedCarData_;
+    // The lean's share of the rectangle, kept with the body rotation it was worked out from:
+    // every vehicle asks for the rectangle each frame, the body turns far less often.
+    mutable engine::Quaternion leanFrom_{};
+    mutable float leanShift_ = 0;
+    mutable bool leanKnown_ = false;
 };

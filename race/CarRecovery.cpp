@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "core/SoundController.h"
 #include "race/CarController.h"
@@ -8,10 +9,19 @@
 
 RoadRect CarController::rect() const {
     engine::Vector3 p = getPosition();
-    float lean = 0;
-    if (const engine::GameObject* body = bodyTransform.get()) lean = body->transform().localEulerAngles().z;
+    float shift = 0;
+    if (const engine::GameObject* body = bodyTransform.get()) {
+        const engine::Quaternion& q = body->transform().localRotation();
+        if (!leanKnown_ || std::memcmp(&q, &leanFrom_, sizeof q) != 0) {
+            const float lean = body->transform().localEulerAngles().z;
+            leanShift_ = 0.3f * std::tan(lean * engine::Mathf::Deg2Rad);
+            leanFrom_ = q;
+            leanKnown_ = true;
+        }
+        shift = leanShift_;
+    }
     RoadRect r;
-    r.x = p.x - halfWidth - 0.3f * std::tan(lean * engine::Mathf::Deg2Rad);
+    r.x = p.x - halfWidth - shift;
     r.z = p.z - halfLength;
     r.width = 2 * halfWidth;
     r.height = 2 * halfLength;

@@ -23,7 +23,7 @@ CarController* createBike(engine::GameObject* obj, const std::string& what) {
         engine::Destroy(obj);
         return nullptr;
     }
-    obj->transform().localScale = {kRaceScale, kRaceScale, kRaceScale};
+    obj->transform().setLocalScale({kRaceScale, kRaceScale, kRaceScale});
     return car;
 }
 
@@ -161,14 +161,14 @@ void CarController::prepareForGame() {
         if (!at) continue;
         if (engine::Resources::exists("Effects/muzzle"))
             if (auto* m = engine::Instantiate("Effects/muzzle", at)) {
-                m->transform().localPosition = {0, 0, 0};
-                m->transform().localRotation = engine::Quaternion::identity();
+                m->transform().setLocalPosition({0, 0, 0});
+                m->transform().setLocalRotation(engine::Quaternion::identity());
                 if (auto* ps = m->GetComponentInChildren<engine::ParticleSystem>(true)) muzzleParticleSystems.emplace_back(ps);
             }
         if (engine::Resources::exists("Effects/exhaust"))
             if (auto* e = engine::Instantiate("Effects/exhaust", at)) {
-                e->transform().localPosition = {0, 0, 0};
-                e->transform().localRotation = engine::Quaternion::identity();
+                e->transform().setLocalPosition({0, 0, 0});
+                e->transform().setLocalRotation(engine::Quaternion::identity());
                 if (auto* ex = e->GetComponent<ExhaustController>()) exhaustControllers.emplace_back(ex);
             }
     }
@@ -216,9 +216,9 @@ RiderController* CarController::SetRider() {
     std::string path = std::string("Driver/") + std::string(enumName(record->rider));
     if (!engine::Resources::exists(path)) return nullptr;
     if (auto* rider = engine::Instantiate(path, body)) {
-        rider->transform().localScale = {1, 1, 1};
-        rider->transform().localPosition = {0, 0, 0};
-        rider->transform().localRotation = engine::Quaternion::identity();
+        rider->transform().setLocalScale({1, 1, 1});
+        rider->transform().setLocalPosition({0, 0, 0});
+        rider->transform().setLocalRotation(engine::Quaternion::identity());
         // The figure binds itself to its bike when it wakes; mount only one that did not.
         auto* own = rider->GetComponent<RiderController>();
         riderController.reset(own && own->carController.get() == this ? own : RiderController::mount(this, rider));

@@ -33,7 +33,7 @@ void CockpitController::start() {
     }
     if (cockpit) {
         cockpit->setParent(car->gameObject(), false);
-        cockpit->transform().localPosition = {0, 0, 0};
+        cockpit->transform().setLocalPosition({0, 0, 0});
     }
 }
 

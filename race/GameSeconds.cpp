@@ -1,6 +1,7 @@
 #include "race/GameSeconds.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/Camera.h"
 #include "platform/Engine.h"
@@ -36,6 +37,21 @@ engine::Camera* viewingCamera() {
     v.camera.reset(engine::Camera::main());
     if (!v.camera) v.missedAt = frame;
     return v.camera.get();
+}
+
+// The flares' rotation for a camera rotation: the same for every vehicle, so it is worked out
+// once while the camera keeps its rotation.
+engine::Quaternion facingOf(const engine::Quaternion& view) {
+    static engine::Quaternion from{};
+    static engine::Quaternion facing{};
+    static bool known = false;
+    if (!known || std::memcmp(&from, &view, sizeof view) != 0) {
+        const engine::Vector3 angles = view.eulerAngles();
+        facing = engine::Quaternion::Euler(angles.x, angles.y, -angles.z);
+        from = view;
+        known = true;
+    }
+    return facing;
 }
 }  // namespace
 
@@ -129,14 +145,14 @@ void GameFlareController::update() {
     engine::Camera* cam = viewingCamera();
     if (!cam) return;
     const engine::Transform& view = cam->transform();
-    const engine::Vector3 angles = view.eulerAngles();
-    const engine::Quaternion facing = engine::Quaternion::Euler(angles.x, angles.y, -angles.z);
+    const engine::Quaternion facing = facingOf(view.rotation());
+    const engine::Vector3 eye = view.position();
     for (GameStopFlare& entry : flares) {
         engine::GameObject* container = entry.container.get();
         engine::GameObject* flare = entry.flare.get();
         if (!container || !flare) continue;
         const engine::Vector3 from = container->transform().position();
-        flare->transform().setPosition(from + (view.position() - from).normalized() * 0.45f);
+        flare->transform().setPosition(from + (eye - from).normalized() * 0.45f);
         flare->transform().setRotation(facing);
     }
 }

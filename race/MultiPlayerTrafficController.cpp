@@ -70,7 +70,7 @@ void MultiPlayerTrafficController::loadAICars() {
             engine::Debug::LogError("MultiPlayerTrafficController: 'Traffic/" + entry.name + "' could not be made");
             continue;
         }
-        obj->transform().localPosition = {0, 0, 0};
+        obj->transform().setLocalPosition({0, 0, 0});
         AIController* ai = obj->GetComponent<AIController>();
         if (!ai) {
             engine::Debug::LogError("Traffic vehicle 'Traffic/" + entry.name + "' has no AIController");

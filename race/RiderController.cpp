@@ -139,7 +139,7 @@ void RiderController::awake() {
 }
 
 void RiderController::start() {
-    if (GameObject* spine = spinePivot.get()) spinePos = spineBasePos = spine->transform().localPosition;
+    if (GameObject* spine = spinePivot.get()) spinePos = spineBasePos = spine->transform().localPosition();
     placePelvisOnLocator();
     dress();
 }
@@ -197,9 +197,9 @@ void RiderController::update() {
     GameObject* pelvis = riderPelvis.get();
     GameObject* pelvisLocator = pelvisPivot.get();
     if (pelvis && pelvisLocator) {
-        Vector3 p = pelvisLocator->transform().localPosition;
+        Vector3 p = pelvisLocator->transform().localPosition();
         p.x += xRotationFactor * dirFactor * 0.005f;
-        pelvis->transform().localPosition = p;
+        pelvis->transform().setLocalPosition(p);
     }
 
     if (editMode) {
@@ -212,7 +212,7 @@ void RiderController::update() {
     const Vector3 folded = spineBasePos + spine->transform().forward() * (riderFoldFactor * u) * w * 0.6f;
     spinePos = {xRotationFactor * dirFactor * -0.01f, folded.y, folded.z};
     engine::Transform& t = spine->transform();
-    t.localPosition = Vector3::Lerp(t.localPosition, spinePos, 10 * dt);
+    t.setLocalPosition(Vector3::Lerp(t.localPosition(), spinePos, 10 * dt));
 }
 
 void RiderController::HideRider(bool hide) {

@@ -105,7 +105,7 @@ float TrafficController::bikeZ() const {
 AIController* TrafficController::createVehicle(const std::string& name) {
     engine::GameObject* obj = engine::Instantiate("Traffic/" + name, gameObject());
     if (!obj) return nullptr;
-    obj->transform().localPosition = {0, 0, 0};
+    obj->transform().setLocalPosition({0, 0, 0});
     AIController* ai = obj->GetComponent<AIController>();
     if (!ai) {
         engine::Debug::LogError("Traffic vehicle 'Traffic/" + name + "' has no AIController");
@@ -518,6 +518,7 @@ void TrafficController::resetAllPoliceAIs() {
 
 void TrafficController::moveToStart() {
     const float L = RaceHooks::levelLength ? RaceHooks::levelLength() : 0.0f;
+    lanesFrame_ = -1;  // every z changes: the lane index is made again at the next query
     for (const auto& h : activeAI) {
         AIController* ai = h.get();
         if (!ai) continue;

@@ -112,10 +112,12 @@ private:
     struct LaneEntry {
         AIController* ai;
         size_t arrival;  // place in activeAI
+        float z;         // the vehicle's z, kept as it moves so no query reads its transform
     };
     using LaneIndex = std::array<std::vector<LaneEntry>, 4>;
     const LaneIndex& laneIndex() const;
     void insertInLane(const LaneEntry& e) const;
+    bool moveInLane(AIController* ai, int32_t fromLane);
     void dropFromLanes(const AIController* ai);
     mutable LaneIndex lanes_;
     mutable int64_t lanesFrame_ = -1;

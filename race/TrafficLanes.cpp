@@ -27,34 +27,59 @@ const TrafficController::LaneIndex& TrafficController::laneIndex() const {
     for (size_t i = 0; i < activeAI.size(); ++i) {
         AIController* ai = activeAI[i].get();
         if (!ai || !ai->isActive || ai->currentLaneIndex < 0 || ai->currentLaneIndex > 3) continue;
-        lanes_[static_cast<size_t>(ai->currentLaneIndex)].push_back({ai, i});
+        lanes_[static_cast<size_t>(ai->currentLaneIndex)].push_back({ai, i, liveZ(ai)});
         longestHalf_ = std::max(longestHalf_, ai->halfLength);
     }
     for (auto& lane : lanes_)
-        std::sort(lane.begin(), lane.end(), [](const LaneEntry& a, const LaneEntry& b) {
-            return inRoadOrder(liveZ(a.ai), a.arrival, liveZ(b.ai), b.arrival);
-        });
+        std::sort(lane.begin(), lane.end(),
+                  [](const LaneEntry& a, const LaneEntry& b) { return inRoadOrder(a.z, a.arrival, b.z, b.arrival); });
     lanesFrame_ = inPass ? engine::Time::frameCount() : -1;
     return lanes_;
 }
 
 void TrafficController::insertInLane(const LaneEntry& e) const {
     auto& lane = lanes_[static_cast<size_t>(e.ai->currentLaneIndex)];
-    const float z = liveZ(e.ai);
-    auto at = std::lower_bound(lane.begin(), lane.end(), e, [z](const LaneEntry& x, const LaneEntry& y) {
-        return inRoadOrder(liveZ(x.ai), x.arrival, z, y.arrival);
+    auto at = std::lower_bound(lane.begin(), lane.end(), e, [](const LaneEntry& x, const LaneEntry& y) {
+        return inRoadOrder(x.z, x.arrival, y.z, y.arrival);
     });
     lane.insert(at, e);
 }
 
+// The vehicle's entry in its old lane, found by the z it last had (`positionZ` holds it while it
+// drives); false when it is not there.
+bool TrafficController::moveInLane(AIController* ai, int32_t fromLane) {
+    auto& lane = lanes_[static_cast<size_t>(std::clamp(fromLane, 0, 3))];
+    auto it = std::lower_bound(lane.begin(), lane.end(), ai->positionZ,
+                               [](const LaneEntry& e, float at) { return e.z < at; });
+    while (it != lane.end() && it->z == ai->positionZ && it->ai != ai) ++it;
+    if (it == lane.end() || it->ai != ai) return false;
+    LaneEntry e = *it;
+    e.z = liveZ(ai);
+    const bool driving = ai->isActive && ai->currentLaneIndex >= 0 && ai->currentLaneIndex <= 3;
+    if (driving && ai->currentLaneIndex == std::clamp(fromLane, 0, 3)) {
+        // Still in order where it was: only its z changes.
+        const bool afterPrevious = it == lane.begin() || inRoadOrder((it - 1)->z, (it - 1)->arrival, e.z, e.arrival);
+        const bool beforeNext = it + 1 == lane.end() || inRoadOrder(e.z, e.arrival, (it + 1)->z, (it + 1)->arrival);
+        if (afterPrevious && beforeNext) {
+            it->z = e.z;
+            return true;
+        }
+    }
+    lane.erase(it);
+    if (driving) insertInLane(e);
+    return true;
+}
+
 void TrafficController::vehicleMoved(AIController* ai, int32_t fromLane) {
     if (!ai || lanesFrame_ != engine::Time::frameCount()) return;
+    if (moveInLane(ai, fromLane)) return;
     for (int32_t l = 0; l < 4; ++l) {
         // Its old lane first; a vehicle the index does not hold where expected is looked for everywhere.
         auto& lane = lanes_[static_cast<size_t>(l == 0 ? std::clamp(fromLane, 0, 3) : (std::clamp(fromLane, 0, 3) + l) % 4)];
         auto it = std::find_if(lane.begin(), lane.end(), [ai](const LaneEntry& e) { return e.ai == ai; });
         if (it == lane.end()) continue;
-        const LaneEntry e = *it;
+        LaneEntry e = *it;
+        e.z = liveZ(ai);
         lane.erase(it);
         if (ai->isActive && ai->currentLaneIndex >= 0 && ai->currentLaneIndex <= 3) insertInLane(e);
         return;
@@ -82,12 +107,12 @@ bool TrafficController::getNextCar(AIController* thisCar, float& positionZ, floa
         // found; of equally near ones the first on the road wins, as in a walk over the road.
         const auto& entries = laneIndex()[static_cast<size_t>(lane)];
         const auto ahead = std::upper_bound(entries.begin(), entries.end(), z,
-                                            [](float at, const LaneEntry& e) { return at < liveZ(e.ai); });
+                                            [](float at, const LaneEntry& e) { return at < e.z; });
         size_t nearestArrival = 0;
         const auto consider = [&](const LaneEntry& e) {
             AIController* o = e.ai;
             if (o == thisCar || !o->isActive || o->currentLaneIndex != lane) return true;
-            const float oz = liveZ(o);
+            const float oz = e.z;
             const float d = thisCar->isSameDirection ? oz - z : z - oz;
             if (!(d > 0)) return true;
             if (nearest && d > nearestDistance) return false;
@@ -195,10 +220,10 @@ bool TrafficController::checkLaneAvailable(int32_t laneIndex, AIController* aiCa
         const float from = back - 2 - longestHalf_;
         const float to = front + 2 + longestHalf_;
         auto it = std::lower_bound(entries.begin(), entries.end(), from,
-                                   [](const LaneEntry& e, float at) { return liveZ(e.ai) < at; });
-        for (; free && it != entries.end() && liveZ(it->ai) <= to; ++it) {
+                                   [](const LaneEntry& e, float at) { return e.z < at; });
+        for (; free && it != entries.end() && it->z <= to; ++it) {
             const AIController* o = it->ai;
-            if (o->isActive && o->currentLaneIndex == laneIndex && inWindow(liveZ(o), o->halfLength)) free = false;
+            if (o->isActive && o->currentLaneIndex == laneIndex && inWindow(it->z, o->halfLength)) free = false;
         }
     } else {
         forEachActive([&](AIController* o) {

@@ -94,7 +94,9 @@ void Dashboard::update() {
                 case DashboardType::Gear: value = static_cast<float>(car->currentGear); break;
                 case DashboardType::Distance: value = car->getDistance(); break;
             }
-            g->transform().localScale.x = minAngle + (maxAngle - minAngle) * Mathf::Clamp01(fraction(value));
+            engine::Vector3 s = g->transform().localScale();
+            s.x = minAngle + (maxAngle - minAngle) * Mathf::Clamp01(fraction(value));
+            g->transform().setLocalScale(s);
             break;
         }
     }

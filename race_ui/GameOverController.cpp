@@ -557,13 +557,13 @@ engine::Routine GameOverController::stamp(engine::GameObject* target) {
         if (engine::GameObject* g = shown.get()) {
             const float f = t / kStampSeconds;
             const float s = engine::Mathf::Lerp(4.0f, 1.0f, f);
-            g->transform().localScale = {s, s, s};
+            g->transform().setLocalScale({s, s, s});
             g->transform().setLocalEulerAngles({0, 0, engine::Mathf::Lerp(60.0f, 30.0f, f)});
         }
         co_await engine::WaitForEndOfFrame{};
     }
     if (engine::GameObject* g = shown.get()) {
-        g->transform().localScale = engine::Vector3::one();
+        g->transform().setLocalScale(engine::Vector3::one());
         g->transform().setLocalEulerAngles({0, 0, 30.0f});
     }
 }
@@ -579,7 +579,7 @@ engine::Routine GameOverController::raceBonusAnimation(bool isSuccess) {
     if (!isSuccess) {
         setShown(raceBonusGO, true);
         if (engine::GameObject* g = raceBonusGO.get()) {
-            g->transform().localScale = engine::Vector3::one();
+            g->transform().setLocalScale(engine::Vector3::one());
             g->transform().setLocalEulerAngles({0, 0, 30.0f});
         }
         co_return;

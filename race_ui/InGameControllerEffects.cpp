@@ -76,7 +76,7 @@ void InGameController::setTimerText(const std::string& text) {
     if (!label) return;
     label->text = text;
     label->color = timerStartColor;
-    label->transform().localScale = engine::Vector3::one() * timerStartScale;
+    label->transform().setLocalScale(engine::Vector3::one() * timerStartScale);
 }
 
 engine::Routine InGameController::startScreenTimer() {
@@ -113,7 +113,7 @@ engine::Routine InGameController::timerPhases(double hold, double fade, bool res
         const float t = Mathf::Clamp01(static_cast<float>((realNow() - fadeStart) / fade));
         if (engine::Text* label = timerLabel.get()) {
             label->color = engine::Color::Lerp(timerStartColor, timerEndColor, t);
-            label->transform().localScale = engine::Vector3::one() * Mathf::Lerp(timerStartScale, timerEndScale, t);
+            label->transform().setLocalScale(engine::Vector3::one() * Mathf::Lerp(timerStartScale, timerEndScale, t));
         }
         co_await engine::NextFrame{};
     }
@@ -174,7 +174,7 @@ engine::Routine InGameController::nearPassRoutine(engine::Handle<engine::Text> l
         if (!text) co_return;
         const float now = engine::Time::time();
         const engine::Vector2 p = engine::Vector2::Lerp(startPosition, endPosition, (now - s) / kNearPassSeconds);
-        text->transform().localPosition = {p.x, p.y, 0};
+        text->transform().setLocalPosition({p.x, p.y, 0});
         const float u = Mathf::Clamp01((now - s - kNearPassFadeDelay) / kNearPassFadeSeconds);
         text->color = lerp32(nearPassColor, textEnd, u);
         if (engine::Shadow* sh = shadow.get()) sh->effectColor = lerp32(shadowStart, shadowEnd, u);

@@ -82,8 +82,8 @@ std::shared_ptr<engine::RenderTexture> MultiPlayerRenderCamera::snapshot(const s
         if (engine::GameObject* s = car->stoplight.get()) s->SetActive(false);
     }
     bike->setParent(stage, false);
-    bike->transform().localPosition = {};
-    bike->transform().localRotation = {};
+    bike->transform().setLocalPosition({});
+    bike->transform().setLocalRotation({});
 
     if (car) {
         if (const CarColor* c = entryAt(record->availableColors, looks.colorId, "paint", model)) car->setColor(*c);

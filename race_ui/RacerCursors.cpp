@@ -44,7 +44,7 @@ void placeMarker(engine::RectTransform& marker, engine::CanvasGroup* fade, engin
     const float a = view.z > 0 ? engine::Mathf::Clamp01(fadeDepth / view.z) : 0.0f;
     if (fade) fade->alpha = a;
     const float s = std::min(a, 0.9f);
-    marker.transform().localScale = {s, s, s};
+    marker.transform().setLocalScale({s, s, s});
     const float tilt = std::max(std::fabs(foldedAngle(marker.transform().localEulerAngles().z)) - 45.0f, 0.0f);
     marker.anchoredPosition = {0, 45.0f * std::sin(tilt * engine::Mathf::Deg2Rad)};
 }

@@ -226,7 +226,7 @@ void RacingUIController::createRacerRecords() {
         if (!tmpl) return nullptr;
         engine::GameObject* copy = engine::Instantiate(tmpl, tmpl->parent());
         if (!copy) return nullptr;
-        copy->transform().localScale = engine::Vector3::one();
+        copy->transform().setLocalScale(engine::Vector3::one());
         copy->SetActive(true);
         return copy;
     };
@@ -234,7 +234,7 @@ void RacingUIController::createRacerRecords() {
         engine::GameObject* row = copyOf(listItem.get());
         engine::GameObject* marker = copyOf(racerCursor.get());
         engine::GameObject* point = copyOf(progressPoint.get());
-        if (point) point->transform().localPosition = engine::Vector3::zero();
+        if (point) point->transform().setLocalPosition(engine::Vector3::zero());
 
         RacerCursor& racer = racerCursors[static_cast<size_t>(i)];
         racer.id = i;
@@ -430,7 +430,7 @@ void RacingUIController::UpdateCursor(RacerCursor& racer, int32_t racePos) {
 
     const float delta = d - playerDistance;
     if (engine::RectTransform* point = racer.progressPoint.get()) {
-        engine::Vector3& at = point->transform().localPosition;
+        engine::Vector3 at = point->transform().localPosition();
         if (totalRaceDistance > 0) {
             at.x = d * 1000.0f / totalRaceDistance * progressBarSize;
         } else if (racer.id == 0) {
@@ -441,6 +441,7 @@ void RacingUIController::UpdateCursor(RacerCursor& racer, int32_t racePos) {
         } else {
             point->gameObject()->SetActive(false);
         }
+        point->transform().setLocalPosition(at);
     }
 
     engine::CanvasGroup* fade = racer.cursorGroup.get();
@@ -662,7 +663,7 @@ void RacingUIController::displayRaceEnd(bool skipRace) {
             if (engine::GameObject* p = childAt(card, name))
                 if (auto* img = p->GetComponent<engine::Image>()) img->color = tint;
         const float s = winner ? 1.1f : 1.0f;
-        card->transform().localScale = {s, s, s};
+        card->transform().setLocalScale({s, s, s});
     }
     setShown(vsGO, n == 2);
     setShown(particles, isWin);

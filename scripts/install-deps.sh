@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(clang libclang-rt-14-dev g++ cmake ninja-build pkg-config ccache git
       libsqlite3-dev libssl-dev zlib1g-dev libcurl4-openssl-dev libpng-dev
       nlohmann-json3-dev libcpp-httplib-dev libcli11-dev
-      libgtest-dev libgmock-dev libbenchmark-dev)
+      libgtest-dev libgmock-dev libbenchmark-dev valgrind)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -67,12 +67,12 @@ TEST_F(GetChildTest, AddChildPlacesACopyUnderTheParent) {
     GameObject* copy = Utilities::AddChild(list, rowTemplate);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->parent(), list);
-    EXPECT_EQ(copy->transform().localPosition, Vector3::zero());
-    EXPECT_EQ(copy->transform().localScale, Vector3::one());
+    EXPECT_EQ(copy->transform().localPosition(), Vector3::zero());
+    EXPECT_EQ(copy->transform().localScale(), Vector3::one());
     EXPECT_EQ(copy->layer, 5);
     EXPECT_NE(copy->transform().Find("label"), nullptr);
     GameObject* loose = Utilities::AddChild(nullptr, rowTemplate);
     ASSERT_NE(loose, nullptr);
-    EXPECT_EQ(loose->transform().localPosition, Vector3(3, 4, 5));  // no parent: the copy keeps its place
+    EXPECT_EQ(loose->transform().localPosition(), Vector3(3, 4, 5));  // no parent: the copy keeps its place
 }
 }  // namespace

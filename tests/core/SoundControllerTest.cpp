@@ -251,17 +251,17 @@ TEST_F(SoundControllerTest, OneEngineStepFollowsTheFormula) {
 TEST_F(SoundControllerTest, EngineSoundsLoadForTheBikeAndMoveOntoIt) {
     SoundController* sc = build(1, 1);
     auto* bike = GameObject::create("Bike");
-    bike->transform().localPosition = {3, 0, 40};
+    bike->transform().setLocalPosition({3, 0, 40});
     sc->setCarEngineSound("twin", bike);
     EXPECT_EQ(sc->audioCarEngine->clip().path(), "Sounds/Car/twin_off");
     EXPECT_EQ(sc->audioCarEngineLoad->clip().path(), "Sounds/Car/twin_on");
     for (auto* s : {&sc->audioCarEngine, &sc->audioCarEngineLoad, &sc->audioCarNitroStart, &sc->audioCarNitroLoop,
                     &sc->audioCarNitroEnd}) {
         EXPECT_EQ((*s)->gameObject()->parent(), bike);
-        EXPECT_EQ((*s)->transform().localPosition, Vector3(0, 0, 0));
+        EXPECT_EQ((*s)->transform().localPosition(), Vector3(0, 0, 0));
     }
     EXPECT_EQ(sc->audioWind->gameObject()->parent(), bike);
-    EXPECT_EQ(sc->audioWind->transform().localPosition, Vector3(0, 1.33f, 0));
+    EXPECT_EQ(sc->audioWind->transform().localPosition(), Vector3(0, 1.33f, 0));
     EXPECT_EQ(sc->audioCarBrake->gameObject()->parent()->name, "SoundController");
 
     sc->setCarEngineSound("unknown", bike);

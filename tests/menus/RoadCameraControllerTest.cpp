@@ -83,9 +83,9 @@ TEST_F(RoadCameraTest, TheStoredBikeRollsInWithItsRiderAndIsPublished) {
     EXPECT_FALSE(r.going);
     EXPECT_EQ(bike()->currentSpeed, 150);
     EXPECT_EQ(bike()->acceleration, 50);
-    expectNear(bikePart().localPosition, RoadCameraController::kBikeStart);
-    expectSameRotation(bike()->bodyTransform->transform().localRotation, Quaternion::Euler(0, 0, 15.77f));
-    expectNear(rig().localPosition, RoadCameraController::kRigStart);
+    expectNear(bikePart().localPosition(), RoadCameraController::kBikeStart);
+    expectSameRotation(bike()->bodyTransform->transform().localRotation(), Quaternion::Euler(0, 0, 15.77f));
+    expectNear(rig().localPosition(), RoadCameraController::kRigStart);
     EXPECT_EQ(engine::Shader::GetGlobalTexture("_ReflectionTex"), "Theme/Textures/Village/reflection_evening");
     EXPECT_EQ(engine::Shader::warmupCount(), warmups + 1);
 
@@ -134,7 +134,7 @@ TEST_F(RoadCameraTest, WithNoStoredBikeNothingShowsAndTheMotionsDoNothing) {
         EXPECT_FALSE(r.going);
     }
     step(5);
-    expectNear(rig().localPosition, RoadCameraController::kRigStart);
+    expectNear(rig().localPosition(), RoadCameraController::kRigStart);
 }
 
 TEST_F(RoadCameraTest, ALongFramePutsTheRollInOnItsEndPointAtOnce) {
@@ -144,10 +144,10 @@ TEST_F(RoadCameraTest, ALongFramePutsTheRollInOnItsEndPointAtOnce) {
 
     const float lean = ApplicationData::getCarWithModel("bike04")->xRotationFactor;
     EXPECT_FALSE(r.coming);
-    expectNear(rig().localPosition, RoadCameraController::kRigRest);
-    expectNear(bikePart().localPosition, RoadCameraController::kBikeRest);
-    expectSameRotation(bikePart().localRotation, Quaternion::Euler(0, 7.15f, 0));
-    expectSameRotation(bike()->bodyTransform->transform().localRotation, Quaternion::Euler(0, -0.51f, -lean));
+    expectNear(rig().localPosition(), RoadCameraController::kRigRest);
+    expectNear(bikePart().localPosition(), RoadCameraController::kBikeRest);
+    expectSameRotation(bikePart().localRotation(), Quaternion::Euler(0, 7.15f, 0));
+    expectSameRotation(bike()->bodyTransform->transform().localRotation(), Quaternion::Euler(0, -0.51f, -lean));
     EXPECT_FLOAT_EQ(bike()->steeringAngle, lean / 30);
     engine::GameObject* look = r.riderController->lookatPivot.get();
     ASSERT_NE(look, nullptr);
@@ -158,14 +158,14 @@ TEST_F(RoadCameraTest, TheWheelsTurnByTheWayCoveredAndSlowDownAsTheBikeComesToRe
     RoadCameraController& r = open("bike01");
     std::vector<float> turns;
     while (r.coming && turns.size() < 400) {
-        const Vector3 before = bikePart().localPosition;
-        const Quaternion wheelBefore = bike()->tires[0]->transform().localRotation;
-        const Quaternion rearBefore = bike()->tires[1]->transform().localRotation;
+        const Vector3 before = bikePart().localPosition();
+        const Quaternion wheelBefore = bike()->tires[0]->transform().localRotation();
+        const Quaternion rearBefore = bike()->tires[1]->transform().localRotation();
         step();
-        const float covered = Vector3::Distance(bikePart().localPosition, before);
-        const float turned = Quaternion::Angle(wheelBefore, bike()->tires[0]->transform().localRotation);
+        const float covered = Vector3::Distance(bikePart().localPosition(), before);
+        const float turned = Quaternion::Angle(wheelBefore, bike()->tires[0]->transform().localRotation());
         if (covered * 120 < 180) EXPECT_NEAR(turned, covered * 120, 0.05f);
-        EXPECT_NEAR(Quaternion::Angle(rearBefore, bike()->tires[1]->transform().localRotation), turned, 0.05f);
+        EXPECT_NEAR(Quaternion::Angle(rearBefore, bike()->tires[1]->transform().localRotation()), turned, 0.05f);
         turns.push_back(turned);
     }
     EXPECT_FALSE(r.coming);
@@ -184,15 +184,15 @@ TEST_F(RoadCameraTest, TheDriveOffGathersPaceAndEndsAtTheFarPoint) {
     EXPECT_EQ(r.totalTime, 0);
     std::vector<float> moved;
     while (r.going && moved.size() < 2000) {
-        const float z = bikePart().localPosition.z;
+        const float z = bikePart().localPosition().z;
         step();
-        moved.push_back(bikePart().localPosition.z - z);
+        moved.push_back(bikePart().localPosition().z - z);
     }
     EXPECT_FALSE(r.going);
     ASSERT_GT(moved.size(), 30u);
     // The blend's weight grows with the time since the start, so the early frames speed up.
     EXPECT_GT(moved[20], moved[2]);
-    expectNear(rig().localPosition, RoadCameraController::kRigGone, 0.011f);
+    expectNear(rig().localPosition(), RoadCameraController::kRigGone, 0.011f);
     EXPECT_NEAR(bike()->steeringAngle, 0, 0.05f);
     const float frames = static_cast<float>(moved.size());
     EXPECT_NEAR(r.totalTime, frames * engine::Engine::kFixedStep, 1e-3f);
@@ -231,12 +231,12 @@ TEST_F(RoadCameraTest, ChangingTheBikeDuringTheDriveOffStopsItAndShowsTheNewBike
     EXPECT_NE(bike(), old);
     EXPECT_EQ(bike()->model, "bike06");
     EXPECT_TRUE(bike()->gameObject()->activeInHierarchy());
-    expectNear(bikePart().localPosition, RoadCameraController::kBikeStart);
+    expectNear(bikePart().localPosition(), RoadCameraController::kBikeStart);
     EXPECT_EQ(ApplicationData::playerCar, "bike06");
     EXPECT_EQ(MultiplayerConnection::CarData.CarModel, "bike06");
     step();
     EXPECT_EQ(bikesUnder(), 1u);
-    expectNear(bikePart().localPosition, RoadCameraController::kBikeStart);
+    expectNear(bikePart().localPosition(), RoadCameraController::kBikeStart);
 }
 
 TEST_F(RoadCameraTest, ABikeTheCatalogueDoesNotKnowIsRefusedAndTheShownOneStays) {
@@ -272,11 +272,11 @@ TEST_F(RoadCameraTest, TheViewSwaysWithTheTilt) {
     engine::Input::setAcceleration({0.2f, -0.4f, -0.9f});
     // dt x 20 = 1: the orbit reaches the tilt's pose at once.
     step(1, 0.05f);
-    expectSameRotation(r.roadCameraOrbit->transform().localRotation, Quaternion::Euler(2, 1, 0));
+    expectSameRotation(r.roadCameraOrbit->transform().localRotation(), Quaternion::Euler(2, 1, 0));
 
     engine::Input::setAcceleration({0, 0, -1});
     step(1, 0.01f);
-    const float left = Quaternion::Angle(r.roadCameraOrbit->transform().localRotation, Quaternion::identity());
+    const float left = Quaternion::Angle(r.roadCameraOrbit->transform().localRotation(), Quaternion::identity());
     EXPECT_GT(left, 0.5f);
     EXPECT_LT(left, Quaternion::Angle(Quaternion::Euler(2, 1, 0), Quaternion::identity()));
 }

@@ -87,7 +87,7 @@ protected:
         out[k] = true;
         return out;
     }
-    float scaleOf(size_t page) const { return pages[page]->transform().localScale.x; }
+    float scaleOf(size_t page) const { return pages[page]->transform().localScale().x; }
 
     // A finger on the view: drags by dx in small moves over one frame, then the velocity is as
     // given at release.
@@ -252,7 +252,7 @@ TEST_F(ScrollSnapTest, WithEqualScalesThePagesNeverChangeSize) {
     glideToEnd();
     snap->GotoTarget(0);
 
-    for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i]->transform().localScale, engine::Vector3::one()) << i;
+    for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i]->transform().localScale(), engine::Vector3::one()) << i;
 }
 
 TEST_F(ScrollSnapTest, GotoLevelWithAMapNoPageCarriesChangesNothing) {

@@ -334,12 +334,12 @@ INSTANTIATE_TEST_SUITE_P(Targets, CoachSpotlightTest,
 
 TEST_F(CoachTest, MirroredTheCoachStandsOnTheOtherSideWithTextsReadingNormally) {
     TrainerController::display(TrainingTypes::Boss, nullptr, 100, false, 0);
-    EXPECT_EQ(coach->container->transform().localScale.x, -1);
-    EXPECT_EQ(coach->label->gameObject()->transform().localScale.x, -1);
-    EXPECT_EQ(coach->background->gameObject()->transform().localScale.x, -1);
+    EXPECT_EQ(coach->container->transform().localScale().x, -1);
+    EXPECT_EQ(coach->label->gameObject()->transform().localScale().x, -1);
+    EXPECT_EQ(coach->background->gameObject()->transform().localScale().x, -1);
     TrainerController::display(TrainingTypes::Boss, nullptr, 100, true, 0);
-    EXPECT_EQ(coach->container->transform().localScale.x, 1);
-    EXPECT_EQ(coach->label->gameObject()->transform().localScale.x, 1);
+    EXPECT_EQ(coach->container->transform().localScale().x, 1);
+    EXPECT_EQ(coach->label->gameObject()->transform().localScale().x, 1);
 }
 
 TEST_F(CoachTest, EachPrintedCharacterTicksUnlessSoundEffectsAreOff) {

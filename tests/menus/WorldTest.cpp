@@ -18,7 +18,7 @@ protected:
         canvas->AddComponent<engine::Canvas>();
         for (size_t i = 0; i < turns.size(); ++i) {
             engine::GameObject* p = engine::GameObject::create("p" + std::to_string(i), globe);
-            p->transform().localPosition = {0.4f, 0.1f * static_cast<float>(i), 0.3f};
+            p->transform().setLocalPosition({0.4f, 0.1f * static_cast<float>(i), 0.3f});
             p->transform().setLocalEulerAngles({0, turns[i], 0});
             engine::GameObject* m = engine::GameObject::create("m" + std::to_string(i), canvas);
             auto* image = m->AddComponent<engine::Image>();
@@ -31,7 +31,7 @@ protected:
         globe->SetActive(true);
     }
     float alpha(size_t i) const { return world->points[i].image->color.a; }
-    float scale(size_t i) const { return world->points[i].image->gameObject()->transform().localScale.x; }
+    float scale(size_t i) const { return world->points[i].image->gameObject()->transform().localScale().x; }
 
     engine::GameObject* globe = nullptr;
     World* world = nullptr;

@@ -110,7 +110,7 @@ TEST_F(OnlineRaceScreenTest, TheProgressPointsFollowTheDistanceAndTheMarkerOnlyA
     }
     place(car(), 1.5f);
     step();
-    EXPECT_NEAR(screen->racerCursors[0].progressPoint->transform().localPosition.x, 127, 1.5f);
+    EXPECT_NEAR(screen->racerCursors[0].progressPoint->transform().localPosition().x, 127, 1.5f);
 }
 
 TEST_F(OnlineRaceScreenTest, FinishingFirstWinsCountsTheSeasonWinAndUploadsTheRideOnce) {

@@ -211,15 +211,15 @@ TEST_F(LifecycleTest, FindingByNamePathTypeAndTag) {
 
 TEST_F(LifecycleTest, WorldTransformFollowsParents) {
     auto* p = GameObject::create("p");
-    p->transform().localPosition = {10, 0, 0};
-    p->transform().localRotation = Quaternion::Euler(0, 90, 0);
+    p->transform().setLocalPosition({10, 0, 0});
+    p->transform().setLocalRotation(Quaternion::Euler(0, 90, 0));
     auto* c = GameObject::create("c", p);
-    c->transform().localPosition = {0, 0, 1};
+    c->transform().setLocalPosition({0, 0, 1});
     Vector3 w = c->transform().position();
     EXPECT_NEAR(w.x, 11, 1e-5);
     EXPECT_NEAR(w.z, 0, 1e-5);
     c->setParent(nullptr, true);
-    EXPECT_NEAR(c->transform().localPosition.x, 11, 1e-5);
+    EXPECT_NEAR(c->transform().localPosition().x, 11, 1e-5);
 }
 
 TEST_F(LifecycleTest, SiblingOrderCanBeChanged) {

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RectTest, ParentsPlaceAndScaleTheirChildren) {
     RectTransform* panel = rectUnder(canvas, "panel");
     panel->sizeDelta = {400, 200};
-    panel->transform().localScale = {0.5f, 0.5f, 1};
+    panel->transform().setLocalScale({0.5f, 0.5f, 1});
     // A plain object in between passes the panel's box through.
     GameObject* group = GameObject::create("group", panel->gameObject());
     RectTransform* icon = rectUnder(group, "icon");
@@ -94,17 +94,17 @@ TEST_F(RectTest, ReparentingKeepsTheScreenPointNotThe3DPosition) {
     RectTransform* right = rectUnder(canvas, "right");
     right->anchorMin = right->anchorMax = {1, 1};
     right->anchoredPosition = {-150, -60};
-    right->transform().localScale = {2, 2, 1};
+    right->transform().setLocalScale({2, 2, 1});
     RectTransform* coin = rectUnder(left->gameObject(), "coin");
     coin->anchoredPosition = {12, -7};
     coin->sizeDelta = {30, 30};
-    coin->transform().localPosition = {1, 2, 3};
+    coin->transform().setLocalPosition({1, 2, 3});
 
     Vector2 before = coin->screenPoint();
     coin->gameObject()->setParent(right->gameObject(), true);
     EXPECT_NEAR(coin->screenPoint().x, before.x, 1e-3f);
     EXPECT_NEAR(coin->screenPoint().y, before.y, 1e-3f);
-    EXPECT_EQ(coin->transform().localPosition, (Vector3{1, 2, 3}));
+    EXPECT_EQ(coin->transform().localPosition(), (Vector3{1, 2, 3}));
 
     // Not keeping its place, it keeps its numbers and lands elsewhere.
     Vector2 anchored = coin->anchoredPosition;
@@ -115,11 +115,11 @@ TEST_F(RectTest, ReparentingKeepsTheScreenPointNotThe3DPosition) {
 
 TEST_F(RectTest, APlainObjectStillKeepsItsWorldPositionWhenReparented) {
     GameObject* a = GameObject::create("a");
-    a->transform().localPosition = {5, 0, 0};
+    a->transform().setLocalPosition({5, 0, 0});
     GameObject* b = GameObject::create("b");
-    b->transform().localPosition = {1, 1, 1};
+    b->transform().setLocalPosition({1, 1, 1});
     GameObject* child = GameObject::create("child", a);
-    child->transform().localPosition = {1, 0, 0};
+    child->transform().setLocalPosition({1, 0, 0});
     child->setParent(b, true);
     EXPECT_EQ(child->transform().position(), (Vector3{6, 0, 0}));
 }

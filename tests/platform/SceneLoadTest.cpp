@@ -112,7 +112,7 @@ TEST_F(SceneLoadTest, FieldsReferencesAndTemplates) {
     EXPECT_EQ(a->target->name, "Inner");
     EXPECT_EQ(a->peer->gameObject()->name, "B");
     EXPECT_EQ(a->icon.path, "UI/coin");
-    EXPECT_EQ(a->gameObject()->transform().localPosition, Vector3(1, 2, 3));
+    EXPECT_EQ(a->gameObject()->transform().localPosition(), Vector3(1, 2, 3));
     auto* garage = GameObject::Find("Garage");
     ASSERT_NE(garage, nullptr);
     auto* bike = garage->GetComponent<Fields>();
@@ -240,6 +240,24 @@ TEST_F(SceneLoadTest, LoadingASceneAtOnceDropsTheDestroysQueuedInTheOldOne) {
     Engine::step();
     EXPECT_NE(GameObject::Find("Other"), nullptr);
     EXPECT_NE(GameObject::Find("Row")->transform().Find("Cell"), nullptr);
+}
+
+// A template that does not build is reported as the template that could not be loaded, at its
+// first use and again at the next, and the public load refuses it too.
+TEST_F(SceneLoadTest, ABrokenNestedTemplateIsReportedWhereItIsUsedEveryTime) {
+    writeAsset("Broken/One.json", R"({"template":{"name":"One","colour":1}})");
+    writeAsset("scenes/uses.json", R"({"objects":[{"name":"X","template":"Broken/One"}]})");
+    for (int i = 0; i < 2; ++i) {
+        Debug::clear();
+        EXPECT_FALSE(SceneManager::loadSceneNow("uses"));
+        ASSERT_EQ(Debug::lines().size(), 1u);
+        const std::string& line = Debug::lines()[0].text;
+        EXPECT_NE(line.find("objects[0](X).template: template 'Broken/One' could not be loaded"), std::string::npos) << line;
+        EXPECT_NE(line.find("colour: unknown field"), std::string::npos) << line;
+    }
+    Debug::clear();
+    EXPECT_EQ(Resources::loadTemplate("Broken/One"), nullptr);
+    EXPECT_TRUE(Debug::contains("Template load failed"));
 }
 
 TEST_F(SceneLoadTest, MissingSceneFileFails) {

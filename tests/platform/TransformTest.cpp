@@ -19,18 +19,18 @@ TEST_F(TransformTest, WorldValuesFollowEveryChangeAboveAndHere) {
     GameObject* root = GameObject::create("root");
     GameObject* mid = GameObject::create("mid", root);
     GameObject* leaf = GameObject::create("leaf", mid);
-    mid->transform().localPosition = {0, 0, 10};
-    leaf->transform().localPosition = {1, 0, 0};
+    mid->transform().setLocalPosition({0, 0, 10});
+    leaf->transform().setLocalPosition({1, 0, 0});
     expectNear(leaf->transform().position(), {1, 0, 10});
 
-    root->transform().localPosition.x = 5;  // a field written in place, two levels up
+    root->transform().setLocalPosition({5, 0, 0});  // a write two levels up
     expectNear(leaf->transform().position(), {6, 0, 10});
 
-    root->transform().localRotation = Quaternion::Euler(0, 90, 0);
+    root->transform().setLocalRotation(Quaternion::Euler(0, 90, 0));
     expectNear(leaf->transform().position(), {15, 0, -1});
     expectNear(leaf->transform().forward(), {1, 0, 0});
 
-    mid->transform().localScale = {2, 2, 2};
+    mid->transform().setLocalScale({2, 2, 2});
     expectNear(leaf->transform().position(), {15, 0, -2});
     expectNear(leaf->transform().lossyScale(), {2, 2, 2});
 
@@ -39,7 +39,7 @@ TEST_F(TransformTest, WorldValuesFollowEveryChangeAboveAndHere) {
 
     // A new parent, keeping the world place, then a plain one that does not.
     GameObject* other = GameObject::create("other");
-    other->transform().localPosition = {100, 0, 0};
+    other->transform().setLocalPosition({100, 0, 0});
     leaf->setParent(other);
     expectNear(leaf->transform().position(), {15, 2, -2});
     leaf->setParent(mid, false);  // local (-85, 2, -2), doubled and turned by mid at (15, 0, 0)
@@ -50,7 +50,7 @@ TEST_F(TransformTest, AParentFreedAndReplacedAtTheSameAddressIsNotTakenForTheOld
     GameObject* keep = GameObject::create("keep");
     for (int i = 0; i < 50; ++i) {
         GameObject* p = GameObject::create("p");
-        p->transform().localPosition = {static_cast<float>(i), 0, 0};
+        p->transform().setLocalPosition({static_cast<float>(i), 0, 0});
         GameObject* c = GameObject::create("c", p);
         EXPECT_FLOAT_EQ(c->transform().position().x, static_cast<float>(i));
         c->setParent(keep, false);
@@ -58,5 +58,30 @@ TEST_F(TransformTest, AParentFreedAndReplacedAtTheSameAddressIsNotTakenForTheOld
         DestroyImmediate(c);
         DestroyImmediate(p);
     }
+}
+}  // namespace
+
+namespace {
+// World values read once are kept; a write anywhere above shows below, and one beside does not
+// disturb them.
+TEST_F(TransformTest, AKeptWorldValueFollowsAWriteAboveAndNotOneBeside) {
+    GameObject* root = GameObject::create("root");
+    GameObject* left = GameObject::create("left", root);
+    GameObject* right = GameObject::create("right", root);
+    GameObject* leaf = GameObject::create("leaf", left);
+    leaf->transform().setLocalPosition({0, 0, 1});
+    right->transform().setLocalPosition({5, 0, 0});
+    expectNear(leaf->transform().position(), {0, 0, 1});
+    expectNear(right->transform().position(), {5, 0, 0});
+
+    right->transform().setLocalPosition({6, 0, 0});
+    expectNear(leaf->transform().position(), {0, 0, 1});
+    root->transform().setLocalRotation(Quaternion::Euler(0, 90, 0));
+    root->transform().setLocalPosition({0, 2, 0});
+    expectNear(leaf->transform().position(), {1, 2, 0});
+    expectNear(right->transform().position(), {0, 2, -6});
+    left->transform().setLocalScale({3, 3, 3});
+    expectNear(leaf->transform().position(), {3, 2, 0});
+    expectNear(right->transform().position(), {0, 2, -6});
 }
 }  // namespace

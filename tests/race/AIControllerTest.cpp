@@ -331,11 +331,11 @@ TEST_P(DrivingDetailsTest, LowQualitySkipsTyresBodyRollAndRoadHeight) {
     ASSERT_TRUE(racer->changeLane(2));
     step(20);
 
-    const bool turned = engine::Quaternion::Angle(tire->transform().localRotation, engine::Quaternion::identity()) > 1;
-    const bool rolled = engine::Quaternion::Angle(body->transform().localRotation, engine::Quaternion::identity()) > 0.1f;
+    const bool turned = engine::Quaternion::Angle(tire->transform().localRotation(), engine::Quaternion::identity()) > 1;
+    const bool rolled = engine::Quaternion::Angle(body->transform().localRotation(), engine::Quaternion::identity()) > 0.1f;
     EXPECT_EQ(turned, GetParam().details);
     EXPECT_EQ(rolled, GetParam().details);
-    EXPECT_FLOAT_EQ(body->transform().localPosition.y, GetParam().details ? 0.5f : 0.0f);
+    EXPECT_FLOAT_EQ(body->transform().localPosition().y, GetParam().details ? 0.5f : 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Quality, DrivingDetailsTest,
@@ -411,7 +411,7 @@ TEST_F(AIControllerTest, PlacementPropertiesByKindAndDirection) {
     EXPECT_FLOAT_EQ(cop->accelerationSpeed(), 55);
     EXPECT_TRUE(siren->activeSelf());
     EXPECT_TRUE(flare->activeSelf());
-    EXPECT_FLOAT_EQ(shade->transform().localScale.x, -1);
+    EXPECT_FLOAT_EQ(shade->transform().localScale().x, -1);
     EXPECT_NEAR(cop->transform().forward().z, -1, 1e-4f);
 
     AIController* slow = makeVehicle(traffic, 2, 100, 0);

@@ -96,7 +96,7 @@ TEST_P(CameraPlacementTest, EachViewPlacesAndTurnsTheCameraAsItsTableSays) {
         ASSERT_NE(parent, nullptr);
         EXPECT_EQ(parent->name, c.parent);
     }
-    const Vector3 at = parent ? camObject->transform().localPosition : camPosition();
+    const Vector3 at = parent ? camObject->transform().localPosition() : camPosition();
     EXPECT_NEAR(at.x, c.position.x, kEps);
     EXPECT_NEAR(at.y, c.position.y, kEps);
     EXPECT_NEAR(at.z, c.position.z, kEps);
@@ -109,7 +109,7 @@ TEST_P(CameraPlacementTest, EachViewPlacesAndTurnsTheCameraAsItsTableSays) {
         case CameraMode::FRONT: euler = {0, c.steer * 7, c.steer * xRot * 0.5f}; break;
         default: euler = {0, c.steer * 7, c.steer * xRot * 0.8f}; break;
     }
-    EXPECT_LT(angleBetween(camObject->transform().localRotation, Quaternion::Euler(euler)), 0.05f);
+    EXPECT_LT(angleBetween(camObject->transform().localRotation(), Quaternion::Euler(euler)), 0.05f);
     EXPECT_NEAR(lens().fieldOfView, view(c.mode).fov, 1e-3f);
     EXPECT_EQ(headShown(), !c.riderHidden);
     EXPECT_EQ(car->dashboardTransform->activeSelf(), c.riderHidden);
@@ -201,7 +201,7 @@ TEST_F(CameraTest, ViewSettingChangeMovesTheCameraAtOnce) {
         EXPECT_FLOAT_EQ(lens().fieldOfView, view(s.mode).fov);
         engine::GameObject* parent = camObject->parent();
         EXPECT_EQ(parent ? parent->name : std::string(), s.parent);
-        if (parent) EXPECT_EQ(camObject->transform().localRotation, Quaternion::identity());
+        if (parent) EXPECT_EQ(camObject->transform().localRotation(), Quaternion::identity());
         EXPECT_EQ(headShown(), !s.hidden);
     }
 }
@@ -561,7 +561,7 @@ TEST_F(CockpitTest, CockpitRidesTheBikeShowingFifteenPercentOfItsLeanWithWheelAn
     step();
     EXPECT_EQ(prop->carController.get(), car);
     EXPECT_EQ(cockpit->parent(), car->gameObject());
-    EXPECT_EQ(cockpit->transform().localPosition, engine::Vector3::zero());
+    EXPECT_EQ(cockpit->transform().localPosition(), engine::Vector3::zero());
     ASSERT_EQ(wheel->transform().childCount(), 1);
     EXPECT_EQ(wheel->transform().GetChild(0)->gameObject()->name, "Biker");
 

@@ -61,7 +61,7 @@ TEST_F(GameControllerTest, SetUpPutsTheBikeOnItsLaneAndWaitsForTheCountdown) {
     // The bike rolls at its base speed through the countdown.
     EXPECT_FLOAT_EQ(car()->getPosition().x, 1.45f);
     EXPECT_NEAR(car()->getPosition().z, car()->baseSpeed * 0.5f * kDt, 1e-4);
-    EXPECT_FLOAT_EQ(car()->transform().localScale.x, 1.1f);
+    EXPECT_FLOAT_EQ(car()->transform().localScale().x, 1.1f);
     EXPECT_EQ(countdowns, 1);
     EXPECT_EQ(DataController::playCount(), 1);
     EXPECT_FLOAT_EQ(GameController::nitroTotalTime, record("bike03").upgradedNitro());

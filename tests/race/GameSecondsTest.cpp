@@ -148,7 +148,7 @@ protected:
         flares->flareTemplate.path = "Effects/StopFlare";
         for (float x : {-0.6f, 0.6f}) {
             engine::GameObject* light = engine::GameObject::create("stop", vehicle);
-            light->transform().localPosition = {x, 0.8f, -2};
+            light->transform().setLocalPosition({x, 0.8f, -2});
             GameStopFlare entry;
             entry.container.reset(light);
             flares->flares.push_back(entry);

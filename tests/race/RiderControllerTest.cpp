@@ -54,7 +54,7 @@ TEST_P(RiderTypeTest, EveryRiderTypeMountsOnTheBikesLocatorsWithItsRig) {
     GameObject* figure = rider->gameObject();
     EXPECT_EQ(figure->name, std::string(enumName(GetParam())));
     EXPECT_EQ(figure->parent(), car->bodyTransform.get());
-    EXPECT_EQ(figure->transform().localPosition, Vector3::zero());
+    EXPECT_EQ(figure->transform().localPosition(), Vector3::zero());
 
     GameObject* root = car->gameObject();
     GameObject* body = car->bodyTransform.get();
@@ -115,12 +115,12 @@ TEST_F(RiderTest, SteeringShiftsThePelvisAndTheSpineSideways) {
     car->steeringAngle = 1;
     step(180);
     EXPECT_NEAR(rider->dirFactor, 1, kEps);
-    const Vector3 seat = rider->pelvisPivot->transform().localPosition;
-    const Vector3 pelvis = rider->riderPelvis->transform().localPosition;
+    const Vector3 seat = rider->pelvisPivot->transform().localPosition();
+    const Vector3 pelvis = rider->riderPelvis->transform().localPosition();
     EXPECT_NEAR(pelvis.x - seat.x, 0.1f, kEps);
     EXPECT_NEAR(pelvis.y, seat.y, kEps);
     EXPECT_NEAR(rider->spinePos.x, -0.2f, kEps);
-    EXPECT_NEAR(rider->spinePivot->transform().localPosition.x, -0.2f, kEps);
+    EXPECT_NEAR(rider->spinePivot->transform().localPosition().x, -0.2f, kEps);
 
     car->steeringAngle = -1;
     step(180);
@@ -158,7 +158,7 @@ TEST_P(RiderFoldTest, SpineFoldsWithSpeedAndSitsUpInAWheelie) {
     const Vector3 moved = rider->spinePos - rider->spineBasePos;
     EXPECT_NEAR(moved.z, forward.z * c.fold, kEps);
     EXPECT_NEAR(moved.y, forward.y * c.fold, kEps);
-    EXPECT_NEAR(rider->spinePivot->transform().localPosition.z, rider->spinePos.z, kEps);
+    EXPECT_NEAR(rider->spinePivot->transform().localPosition().z, rider->spinePos.z, kEps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, RiderFoldTest,
@@ -237,10 +237,10 @@ TEST_P(EditModeTest, PreviewLeanComesFromTheBodysTiltSignedLikeTheSteering) {
     rider->editMode = true;
     car->bodyTransform->transform().setLocalEulerAngles({0, 0, GetParam().bodyZ});
     car->steeringAngle = 1;  // ignored in the preview
-    const Vector3 spineBefore = rider->spinePivot->transform().localPosition;
+    const Vector3 spineBefore = rider->spinePivot->transform().localPosition();
     step(240);
     EXPECT_NEAR(rider->dirFactor, GetParam().lean, 1e-3f);
-    EXPECT_EQ(rider->spinePivot->transform().localPosition, spineBefore);
+    EXPECT_EQ(rider->spinePivot->transform().localPosition(), spineBefore);
     const engine::Transform& seat = rider->pelvisPivot->transform();
     const engine::Transform& pelvis = rider->riderPelvis->transform();
     EXPECT_NEAR((pelvis.position() - seat.position()).magnitude(), 0, kEps);
@@ -276,7 +276,7 @@ TEST_F(RiderTest, GripPoseBendsTheFingersOfBothHands) {
         GameObject* hand = std::string(b.path).find("Left") != std::string::npos ? rider->leftHand.get() : rider->rightHand.get();
         engine::Transform* t = hand->transform().Find(b.path);
         ASSERT_NE(t, nullptr) << b.path;
-        EXPECT_LT(Quaternion::Angle(t->localRotation, Quaternion::Euler(b.euler)), 0.05f) << b.path;
+        EXPECT_LT(Quaternion::Angle(t->localRotation(), Quaternion::Euler(b.euler)), 0.05f) << b.path;
     }
 }
 
@@ -285,9 +285,9 @@ TEST_F(RiderTest, RiderWithoutABikeDoesNothing) {
     ASSERT_NE(figure, nullptr);
     auto* lone = figure->GetComponent<RiderController>();
     EXPECT_EQ(lone->carController.get(), nullptr);
-    const Vector3 pelvis = lone->riderPelvis->transform().localPosition;
+    const Vector3 pelvis = lone->riderPelvis->transform().localPosition();
     step(10);
-    EXPECT_EQ(lone->riderPelvis->transform().localPosition, pelvis);
+    EXPECT_EQ(lone->riderPelvis->transform().localPosition(), pelvis);
     EXPECT_EQ(RiderController::mount(nullptr, figure), nullptr);
 }
 

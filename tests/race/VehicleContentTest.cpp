@@ -141,7 +141,7 @@ TEST_F(VehicleContentTest, TheTopBikesCockpitRidesTheBikeWithHandsOnTheBarsAndTw
     step();
     EXPECT_EQ(cockpit->carController.get(), car);
     EXPECT_EQ(cluster->parent(), car->gameObject());
-    EXPECT_EQ(cluster->transform().localPosition, engine::Vector3::zero());
+    EXPECT_EQ(cluster->transform().localPosition(), engine::Vector3::zero());
     engine::GameObject* bars = cockpit->wheelTransform.get();
     ASSERT_NE(bars, nullptr);
     ASSERT_EQ(bars->transform().childCount(), 1);

@@ -104,7 +104,7 @@ TEST_F(CountdownTest, CareerStartGoesToTwoTheMomentTheLongFadeOfThreeEnds) {
     std::vector<float> scales;
     for (int frame = 0; frame < 70; ++frame) {
         frames.emplace_back(label->text, label->color);
-        scales.push_back(label->transform().localScale.x);
+        scales.push_back(label->transform().localScale().x);
         step();
     }
     // Hold 0.3 s (18 frames), fade 0.7 s (42 frames), then "2" with no rest.
@@ -277,13 +277,13 @@ TEST_F(NearPassTest, TextRisesAndFadesOutOverSixTenthsOfASecond) {
     EXPECT_TRUE(t->enabled());
     EXPECT_EQ(t->text, "+200");
     EXPECT_EQ(t->color, InGameController::nearPassColor);
-    const engine::Vector3 start = t->transform().localPosition;
+    const engine::Vector3 start = t->transform().localPosition();
     EXPECT_NEAR(start.x, 0.6f * width(), 1e-3f);
     EXPECT_FLOAT_EQ(start.y, 220);
 
     step(12);  // 0.2 s: rising, still opaque
-    EXPECT_NEAR(t->transform().localPosition.y, 240, 0.5f);
-    EXPECT_FLOAT_EQ(t->transform().localPosition.z, 0);
+    EXPECT_NEAR(t->transform().localPosition().y, 240, 0.5f);
+    EXPECT_FLOAT_EQ(t->transform().localPosition().z, 0);
     EXPECT_FLOAT_EQ(t->color.a, 1);
     EXPECT_FLOAT_EQ(shadow->effectColor.a, 1);
     step(15);  // 0.45 s: half faded, on whole 8-bit steps
@@ -291,10 +291,10 @@ TEST_F(NearPassTest, TextRisesAndFadesOutOverSixTenthsOfASecond) {
     EXPECT_FLOAT_EQ(std::round(t->color.a * 255), t->color.a * 255);
     EXPECT_FLOAT_EQ(t->color.g, 206 / 255.0f);
     EXPECT_NEAR(shadow->effectColor.a, 0.5f, 0.03f);
-    EXPECT_NEAR(t->transform().localPosition.y, 265, 0.5f);
+    EXPECT_NEAR(t->transform().localPosition().y, 265, 0.5f);
     step(10);
     EXPECT_FALSE(t->enabled());
-    EXPECT_LT(t->transform().localPosition.y, 280.01f);
+    EXPECT_LT(t->transform().localPosition().y, 280.01f);
 }
 
 TEST_F(NearPassTest, TextStandsStillWhileTheGameTimeIsStopped) {
@@ -303,10 +303,10 @@ TEST_F(NearPassTest, TextStandsStillWhileTheGameTimeIsStopped) {
     hud->playNearMissAnimation(-1, 100);
     step(6);
     engine::Time::setTimeScale(0);
-    const float y = label(0)->transform().localPosition.y;
+    const float y = label(0)->transform().localPosition().y;
     step(120);
     EXPECT_TRUE(label(0)->enabled());
-    EXPECT_FLOAT_EQ(label(0)->transform().localPosition.y, y);
+    EXPECT_FLOAT_EQ(label(0)->transform().localPosition().y, y);
     engine::Time::setTimeScale(1);
     step(40);
     EXPECT_FALSE(label(0)->enabled());

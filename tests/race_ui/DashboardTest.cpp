@@ -33,7 +33,7 @@ protected:
         engine::GameObject* indicator = engine::GameObject::create("indicator", go);
         if (how == IndicatorType::Digital) text = indicator->AddComponent<engine::TextMesh>();
         indicator->transform().setLocalEulerAngles({10, 20, 0});
-        indicator->transform().localScale = {1, 0.5f, 2};
+        indicator->transform().setLocalScale({1, 0.5f, 2});
         Dashboard* d = go->AddComponent<Dashboard>();
         d->dashboardType = what;
         d->indicatorType = how;
@@ -110,9 +110,9 @@ TEST_P(BarTest, ScalesAlongXWithinItsRange) {
     car->currentSpeed = c.speed;
     car->currentGear = c.gear;
     step();
-    EXPECT_NEAR(needle->transform().localScale.x, c.scaleX, 1e-4f);
-    EXPECT_FLOAT_EQ(needle->transform().localScale.y, 0.5f);
-    EXPECT_FLOAT_EQ(needle->transform().localScale.z, 2);
+    EXPECT_NEAR(needle->transform().localScale().x, c.scaleX, 1e-4f);
+    EXPECT_FLOAT_EQ(needle->transform().localScale().y, 0.5f);
+    EXPECT_FLOAT_EQ(needle->transform().localScale().z, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, BarTest,

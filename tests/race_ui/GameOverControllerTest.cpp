@@ -247,7 +247,7 @@ TEST_F(GameOverControllerTest, CareerAndOnlineRacesNeverSetTheHighScore) {
         EXPECT_EQ(dc().highscore(), c.stored ? 20000 : 15000);
         step(45);  // the stamp lands 0.5 s after the display and settles within 0.15 s
         EXPECT_EQ(shown("container/newHighScore"), c.stored);
-        if (c.stored) EXPECT_FLOAT_EQ(part("container/newHighScore")->transform().localScale.x, 1);
+        if (c.stored) EXPECT_FLOAT_EQ(part("container/newHighScore")->transform().localScale().x, 1);
         screen->hideGameOverScreen();
     }
 }
@@ -284,11 +284,11 @@ TEST_F(GameOverControllerTest, TheHighScoreStampLandsFromFourTimesItsSize) {
     step(2);
     ASSERT_TRUE(shown("container/newHighScore"));
     const engine::Transform& t = part("container/newHighScore")->transform();
-    EXPECT_GT(t.localScale.x, 1);
-    EXPECT_LE(t.localScale.x, 4);
+    EXPECT_GT(t.localScale().x, 1);
+    EXPECT_LE(t.localScale().x, 4);
     EXPECT_GT(t.localEulerAngles().z, 30);
     step(12);
-    EXPECT_FLOAT_EQ(t.localScale.x, 1);
+    EXPECT_FLOAT_EQ(t.localScale().x, 1);
     EXPECT_NEAR(t.localEulerAngles().z, 30, 1e-3);
 }
 

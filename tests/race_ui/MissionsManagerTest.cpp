@@ -418,7 +418,7 @@ TEST_F(MissionFeedTest, DistanceIsTheBikesMetresRidden) {
                                            {2900, 100, MissionStatus::Finished}, {0, 2999.9f, std::nullopt}}) {
         SCOPED_TRACE(std::to_string(c.total) + " + " + std::to_string(c.z));
         bike->totalDistance = c.total;
-        go->transform().localPosition = {0, 0, c.z};
+        go->transform().setLocalPosition({0, 0, c.z});
         EXPECT_EQ(feed(23, {}), c.expected);
     }
     EXPECT_TRUE(stats.empty()) << "distance shows nothing on the bar";

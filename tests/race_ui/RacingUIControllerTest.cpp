@@ -281,11 +281,11 @@ TEST_F(StandingsTest, SecondBehindAWinningRacerLosesAndShowsTheCards) {
     EXPECT_FALSE(shownIn(card(0), "youwin"));
     EXPECT_TRUE(shownIn(card(0), "frame"));
     EXPECT_FALSE(shownIn(card(0), "glow"));
-    EXPECT_FLOAT_EQ(card(0)->transform().localScale.x, 1.0f);
+    EXPECT_FLOAT_EQ(card(0)->transform().localScale().x, 1.0f);
     EXPECT_EQ(GetChild::Image(card(0), "frame")->color, GameColors::racerLoserColors);
     EXPECT_TRUE(shownIn(card(1), "glow"));
     EXPECT_TRUE(shownIn(card(1), "frame"));
-    EXPECT_FLOAT_EQ(card(1)->transform().localScale.x, 1.1f);
+    EXPECT_FLOAT_EQ(card(1)->transform().localScale().x, 1.1f);
     EXPECT_EQ(GetChild::Image(card(1), "numberbg")->color, GameColors::racerWinnerColors);
     EXPECT_TRUE(ui->vsGO->activeSelf());
     EXPECT_TRUE(ui->loserLabel->activeSelf());
@@ -706,8 +706,8 @@ TEST_F(StandingsTest, OnlyAnAIBikeJustAheadGetsAMarker) {
         const float alpha = racer(1).cursorGroup->alpha;
         EXPECT_EQ(alpha > 0, c.visible) << c.aheadKm << " km ahead, fade " << alpha;
         if (c.visible) {
-            EXPECT_LE(racer(1).cursorRect->transform().localScale.x, 0.9f);
-            EXPECT_FLOAT_EQ(racer(1).cursorRect->transform().localScale.x, std::min(alpha, 0.9f));
+            EXPECT_LE(racer(1).cursorRect->transform().localScale().x, 0.9f);
+            EXPECT_FLOAT_EQ(racer(1).cursorRect->transform().localScale().x, std::min(alpha, 0.9f));
             EXPECT_NEAR(racer(1).cursorRect->anchorMin.x, 0.5f, 1e-3);
         }
     }
@@ -720,8 +720,8 @@ TEST_F(StandingsTest, ProgressPointsFollowTheRaceLength) {
     setKm(0, 2.0f);
     setKm(1, 1.0f);
     step();
-    EXPECT_NEAR(racer(0).progressPoint->transform().localPosition.x, 127, 1e-3);
-    EXPECT_NEAR(racer(1).progressPoint->transform().localPosition.x, 63.5f, 1e-3);
+    EXPECT_NEAR(racer(0).progressPoint->transform().localPosition().x, 127, 1e-3);
+    EXPECT_NEAR(racer(1).progressPoint->transform().localPosition().x, 63.5f, 1e-3);
 }
 
 TEST_F(StandingsTest, EliminationBarShowsOnlyRacersWithinHalfAKilometre) {
@@ -730,12 +730,12 @@ TEST_F(StandingsTest, EliminationBarShowsOnlyRacersWithinHalfAKilometre) {
     setKm(0, 1.0f);
     setKm(1, 1.6f);
     step();
-    EXPECT_FLOAT_EQ(racer(0).progressPoint->transform().localPosition.x, 127);
+    EXPECT_FLOAT_EQ(racer(0).progressPoint->transform().localPosition().x, 127);
     EXPECT_FALSE(racer(1).progressPoint->gameObject()->activeSelf());
     setKm(1, 1.4f);
     step();
     EXPECT_TRUE(racer(1).progressPoint->gameObject()->activeSelf());
-    EXPECT_NEAR(racer(1).progressPoint->transform().localPosition.x, 228.6f, 1e-2);
+    EXPECT_NEAR(racer(1).progressPoint->transform().localPosition().x, 228.6f, 1e-2);
 }
 
 TEST_F(StandingsTest, RestartPutsTheStandingsBackAndDropsPendingEnds) {

@@ -219,7 +219,7 @@ TEST_F(RewardsTest, CareerResultsShowTheRewardAndTheBonusState) {
     EXPECT_FALSE(shown("container/raceBonus"));
     step(40);
     EXPECT_TRUE(shown("container/raceBonus"));
-    EXPECT_FLOAT_EQ(part("container/raceBonus")->transform().localScale.x, 1);
+    EXPECT_FLOAT_EQ(part("container/raceBonus")->transform().localScale().x, 1);
     EXPECT_NEAR(part("container/raceBonus")->transform().localEulerAngles().z, 30, 1e-3);
 
     // The same race won again: no prize, and the bonus, already stored, shows a cross at once.

@@ -226,6 +226,15 @@ bool Toggle::click() {
     return true;
 }
 
+bool Toggle::listened() const {
+    if (!onValueChanged.empty()) return true;
+    ToggleGroup* g = group.get();
+    if (!g) return false;
+    for (Toggle* other : g->toggles())
+        if (other != this && !other->onValueChanged.empty()) return true;
+    return false;
+}
+
 bool Slider::slideTo(float v) {
     if (!isUsable()) return false;
     setValue(v);

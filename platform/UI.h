@@ -173,6 +173,8 @@ public:
     bool isUsable() const { return widgetUsable(*this, interactable); }
     // A tap: ignored when the button cannot be used, as on a device.
     bool click();
+    // Whether a tap reaches anything: a handler on its click event.
+    bool listened() const { return !onClick.empty(); }
     void readFields(FieldReader& r) override { r.read("interactable", interactable); }
 };
 
@@ -222,6 +224,9 @@ public:
     void setIsOnWithoutNotify(bool v) { set(v, false); }
     // A tap: flips the toggle when it can be used; false when it cannot.
     bool click();
+    // Whether a tap reaches anything: a handler on its value-changed event, or on that of
+    // another toggle of its group, which the tap may switch off.
+    bool listened() const;
     void readFields(FieldReader& r) override {
         r.read("interactable", interactable);
         r.read("isOn", isOn_);

@@ -27,6 +27,8 @@ protected:
         engine::ServerConfig::reset();
         DataController::resetInstance();
         savedLanguage_ = SyncedData::currentLanguageCode;
+        // A probe that counts the settings syncs: the first starts in the boot scene's wake-up, so
+        // it must be in place before the load; no object of the boot scene fills this hook.
         SyncedData::currentLanguageCode = [this] {
             ++syncs;
             return std::string("en");

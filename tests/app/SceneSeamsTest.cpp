@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/ApplicationData.h"
 #include "core/DataController.h"
+#include "core/RacingController.h"
 #include "menus/MenuScreens.h"
 #include "platform/Scene.h"
 #include "race/RaceHooks.h"
@@ -146,31 +148,53 @@ const std::vector<Entry>& menuScreens() {
 // screen that lands fills its entries, so take them out of this table in the same change.
 // `elsewhere` are entries that parts of other races fill, not the first career race by day.
 struct SceneSeams {
+    const char* name;
     const char* scene;
     const std::vector<Entry>& (*entries)();
     std::vector<std::pair<const char*, const char*>> unbuilt;    // entry, the screen that fills it
     std::vector<std::pair<const char*, const char*>> elsewhere;  // entry, the part that fills it
+    GameType type = GameType::Racing;  // the kind of race the map set up
+    RacingType racing = RacingType::NormalRacing;
 };
 
-void PrintTo(const SceneSeams& c, std::ostream* os) { *os << c.scene; }
+void PrintTo(const SceneSeams& c, std::ostream* os) { *os << c.name; }
+
+// What a race scene of any kind leaves to the parts of other kinds of race.
+const std::vector<std::pair<const char*, const char*>> kRaceElsewhere{
+    {"displayOnlineRaceEnd", "the online race screen, in an online race"},
+    {"onlineMatch", "the online ride's recorder, in an online race"},
+    {"onlineStep", "the online ride's recorder, in an online race"},
+    {"recordLift", "the online ride's recorder, in an online race"},
+    {"recordNitro", "the online ride's recorder, in an online race"},
+    {"recordMultiplier", "the online ride's recorder, in an online race"},
+    {"recordCrash", "the online ride's recorder, in an online race"},
+    {"setWeatherQuality", "the rain or snow of a wet race"},
+    {"isGod", "the invulnerability timer, once the map's god-mode offer was taken"},
+    {"enableTraffic", "the race tests and benches, to size the traffic pools as traffic starts"},
+};
+
+// A race without standings (police, free ride, missions, a custom race) leaves their entries too;
+// a restart refreshes the mission bar through the race's restart event.
+std::vector<std::pair<const char*, const char*>> withoutStandings(bool online) {
+    auto all = kRaceElsewhere;
+    all.insert(all.end(), {{"displayRacingRaceEnd", "the standings, in a career race"},
+                           {"setRaceBonus", "the standings, in a career race"}});
+    if (!online)
+        all.insert(all.end(), {{"isStandingsOpen", "the standings or the online race screen"},
+                               {"standingsContinue", "the standings or the online race screen"},
+                               {"resetModeScreen", "the standings or the online race screen"}});
+    return all;
+}
 
 const SceneSeams kScenes[] = {
-    {"mainmenu", &menuScreens, {}, {}},
-    {"game",
-     &raceHooks,
-     {},
-     {
-         {"displayOnlineRaceEnd", "the online race screen, in an online race"},
-         {"onlineMatch", "the online ride's recorder, in an online race"},
-         {"onlineStep", "the online ride's recorder, in an online race"},
-         {"recordLift", "the online ride's recorder, in an online race"},
-         {"recordNitro", "the online ride's recorder, in an online race"},
-         {"recordMultiplier", "the online ride's recorder, in an online race"},
-         {"recordCrash", "the online ride's recorder, in an online race"},
-         {"setWeatherQuality", "the rain or snow of a wet race"},
-         {"isGod", "the invulnerability timer, once the map's god-mode offer was taken"},
-         {"enableTraffic", "the race tests and benches, to size the traffic pools as traffic starts"},
-     }},
+    {"mainmenu", "mainmenu", &menuScreens, {}, {}},
+    {"game", "game", &raceHooks, {}, kRaceElsewhere},
+    {"game_daily", "game", &raceHooks, {}, kRaceElsewhere, GameType::Racing, RacingType::DailyRacing},
+    {"game_police", "game", &raceHooks, {}, withoutStandings(false), GameType::Police},
+    {"game_freeride", "game", &raceHooks, {}, withoutStandings(false), GameType::FreeRide},
+    {"game_missions", "game", &raceHooks, {}, withoutStandings(false), GameType::Missions},
+    {"game_custom", "game", &raceHooks, {}, withoutStandings(false), GameType::Customizable, RacingType::Customized},
+    {"game_online", "game", &raceHooks, {}, withoutStandings(true), GameType::Multiplayer, RacingType::OnlineRacing},
 };
 
 class SceneSeamsTest : public testsupport::EngineFixture, public ::testing::WithParamInterface<SceneSeams> {
@@ -188,6 +212,9 @@ protected:
 
 TEST_P(SceneSeamsTest, TheSceneLeavesEmptyOnlyTheEntriesOfScreensNotBuiltYet) {
     const SceneSeams& c = GetParam();
+    ApplicationData::currentGameType = c.type;
+    DataController::instance()->setSelectedGameType(c.type);
+    if (RacingController* races = RacingController::instance()) races->currentRacingType = c.racing;
     ASSERT_TRUE(engine::SceneManager::loadSceneNow(c.scene));
     step();
     std::set<std::string> empty;
@@ -203,6 +230,6 @@ TEST_P(SceneSeamsTest, TheSceneLeavesEmptyOnlyTheEntriesOfScreensNotBuiltYet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedScenes, SceneSeamsTest, ::testing::ValuesIn(kScenes),
-                         [](const ::testing::TestParamInfo<SceneSeams>& info) { return std::string(info.param.scene); });
+                         [](const ::testing::TestParamInfo<SceneSeams>& info) { return std::string(info.param.name); });
 
 }  // namespace

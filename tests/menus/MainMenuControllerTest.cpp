@@ -213,10 +213,13 @@ TEST_F(MainMenuTest, WithoutTheColourTestTheGarageButtonsAreGrey) {
 TEST_F(MainMenuTest, TheCaseWheelLocksTheMissionsButtonThroughItsScreenEntry) {
     open(20);
     ASSERT_TRUE(MenuScreens::setMissionsButtonInteractable);
+    // The menu shell that listens to the button is not in this harness: only the lock is seen.
+    auto* missions = ui().object("BtnMissions")->GetComponent<engine::Button>();
+    ASSERT_NE(missions, nullptr);
     MenuScreens::setMissionsButtonInteractable(false);
-    EXPECT_FALSE(ui().tap("BtnMissions"));
+    EXPECT_FALSE(missions->isUsable());
     MenuScreens::setMissionsButtonInteractable(true);
-    EXPECT_TRUE(ui().tap("BtnMissions"));
+    EXPECT_TRUE(missions->isUsable());
     engine::Destroy(menu->gameObject());
     step();
     EXPECT_FALSE(MenuScreens::setMissionsButtonInteractable);

@@ -182,7 +182,10 @@ TEST_F(MenuWidgetsTest, AClickableIsInvisibleButTakesTaps) {
     auto* area = at<engine::Image>("area");
     ASSERT_NE(dynamic_cast<Clickable*>(area), nullptr);
     EXPECT_EQ(area->color, (engine::Color{1, 1, 1, 0}));
+    int taps = 0;
+    at<engine::Button>("area")->onClick.add([&taps] { ++taps; });
     EXPECT_TRUE(ScreenDriver::find("area").tap(""));
+    EXPECT_EQ(taps, 1);
 }
 
 TEST_F(MenuWidgetsTest, ANoteHidesItselfHalfASecondAfterEachShowing) {

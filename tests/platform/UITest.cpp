@@ -251,6 +251,31 @@ INSTANTIATE_TEST_SUITE_P(Targets, ForwardClick,
                                            ForwardCase{"NothingToTakeIt", "plain/deco", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Whether anything hears a tap: a handler of the widget itself, or, for a toggle of a group, a
+// handler of another toggle the tap may switch off.
+TEST_F(UITest, AWidgetIsListenedToThroughItsOwnHandlersOrItsGroup) {
+    auto* button = GameObject::create("button")->AddComponent<Button>();
+    EXPECT_FALSE(button->listened());
+    const auto id = button->onClick.add([] {});
+    EXPECT_TRUE(button->listened());
+    button->onClick.remove(id);
+    EXPECT_FALSE(button->listened());
+
+    GameObject* tabs = GameObject::create("tabs");
+    auto* group = tabs->AddComponent<ToggleGroup>();
+    auto* first = GameObject::create("first", tabs)->AddComponent<Toggle>();
+    auto* second = GameObject::create("second", tabs)->AddComponent<Toggle>();
+    auto* alone = GameObject::create("alone")->AddComponent<Toggle>();
+    first->group.reset(group);
+    second->group.reset(group);
+    EXPECT_FALSE(first->listened());
+    EXPECT_FALSE(second->listened());
+    first->onValueChanged.add([](bool) {});
+    EXPECT_TRUE(first->listened());
+    EXPECT_TRUE(second->listened()) << "its tap switches the first off";
+    EXPECT_FALSE(alone->listened());
+}
+
 TEST_F(UITest, ForwardClickOfNothingIsRefused) { EXPECT_FALSE(forwardClick(nullptr)); }
 
 }  // namespace

@@ -398,6 +398,7 @@ class OnlinePauseTest : public GameControllerTest {
 protected:
     void SetUp() override {
         GameControllerTest::SetUp();
+        // The lobby holds the match before the race scene loads, as in the game.
         RaceHooks::onlineMatch = [this] { return &match; };
         startRace(GameType::Multiplayer);
         endCountdown();

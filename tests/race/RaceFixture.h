@@ -88,6 +88,41 @@ protected:
         auto displaySettings = RaceHooks::displaySettings;
         auto isSettingsOpen = RaceHooks::isSettingsOpen;
         auto hideSettings = RaceHooks::hideSettings;
+        // What the test set stands in for screens it leaves out; the scene itself loads as the game
+        // loads it, with these hooks empty until their owners wake, so an order fault shows.
+        RaceHooks::startTimer = nullptr;
+        RaceHooks::displayPause = nullptr;
+        RaceHooks::hidePause = nullptr;
+        RaceHooks::isPauseOpen = nullptr;
+        RaceHooks::hideUI = nullptr;
+        RaceHooks::displayUI = nullptr;
+        RaceHooks::displayBrokenGlass = nullptr;
+        RaceHooks::playNearMissAnimation = nullptr;
+        RaceHooks::isStandingsOpen = nullptr;
+        RaceHooks::standingsContinue = nullptr;
+        RaceHooks::isResultsOpen = nullptr;
+        RaceHooks::displayGameOverScreen = nullptr;
+        RaceHooks::hideGameOverScreen = nullptr;
+        RaceHooks::setRaceBonus = nullptr;
+        RaceHooks::displayRacingRaceEnd = nullptr;
+        RaceHooks::resetModeScreen = nullptr;
+        RaceHooks::displayContinueOffer = nullptr;
+        RaceHooks::isContinueOfferOpen = nullptr;
+        RaceHooks::hideLoading = nullptr;
+        RaceHooks::showMissionStats = nullptr;
+        RaceHooks::displayControlsTutorial = nullptr;
+        RaceHooks::displayHighSpeedTip = nullptr;
+        RaceHooks::displayFrontLiftTip = nullptr;
+        RaceHooks::displayNitroTip = nullptr;
+        RaceHooks::isTutorialOpen = nullptr;
+        RaceHooks::closeActiveTutorial = nullptr;
+        RaceHooks::tutorialStep = nullptr;
+        RaceHooks::tutorialButtonClicked = nullptr;
+        RaceHooks::showPopup = nullptr;
+        RaceHooks::showConfirmPopup = nullptr;
+        RaceHooks::displaySettings = nullptr;
+        RaceHooks::isSettingsOpen = nullptr;
+        RaceHooks::hideSettings = nullptr;
         ASSERT_TRUE(engine::SceneManager::loadSceneNow("game"));
         if (!screens) {
             for (const char* name : {"HUD", "MissionsBar", "PausePanel", "PolicePanel", "Standings", "GameOver", "ExtraLife",

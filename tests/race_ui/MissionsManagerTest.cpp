@@ -539,6 +539,9 @@ TEST_F(MissionFeedTest, RaceSceneFeedsTheCurrentMission) {
     DataController::instance()->setSelectedGameType(GameType::Missions);
     DataController::instance()->setLastSelectedCarModel("bike01");
     setCurrent(4);  // Ride for 1 minutes
+    // The scene loads as the game loads it, without the recorders; they go in after.
+    MissionsManager::setMissionStats = nullptr;
+    MissionsManager::missionDecided = nullptr;
     ASSERT_TRUE(engine::SceneManager::loadSceneNow("game"));
     step();
     GameController* gc = GameController::instance();

@@ -49,13 +49,28 @@ T* widgetAt(const ScreenDriver& d, const std::string& path, const char* kind) {
     if (!w) ADD_FAILURE() << "no " << kind << " at '" << path << "'";
     return w;
 }
+
+// A player's tap on a usable control that nothing listens to does nothing; a journey must
+// not pass over it unseen.
+template <typename W>
+void expectListened(const W& widget, const char* kind, const std::string& rootPath, const std::string& path) {
+    if (widget.isUsable() && !widget.listened())
+        ADD_FAILURE() << "nothing listens to the " << kind << " tapped at '" << path << "' under '" << rootPath
+                      << "'";
+}
 }  // namespace
 
 bool ScreenDriver::tap(const std::string& path) {
     GameObject* g = object(path);
     if (!g) return false;
-    if (Button* b = g->GetComponent<Button>()) return b->click();
-    if (Toggle* t = g->GetComponent<Toggle>()) return t->click();
+    if (Button* b = g->GetComponent<Button>()) {
+        expectListened(*b, "Button", rootPath_, path);
+        return b->click();
+    }
+    if (Toggle* t = g->GetComponent<Toggle>()) {
+        expectListened(*t, "Toggle", rootPath_, path);
+        return t->click();
+    }
     ADD_FAILURE() << "no Button or Toggle at '" << path << "'";
     return false;
 }
@@ -63,7 +78,10 @@ bool ScreenDriver::tap(const std::string& path) {
 bool ScreenDriver::toggle(const std::string& path, bool on) {
     Toggle* t = widgetAt<Toggle>(*this, path, "Toggle");
     if (!t || !t->isUsable()) return false;
-    if (t->isOn() != on) t->click();
+    if (t->isOn() != on) {
+        expectListened(*t, "Toggle", rootPath_, path);
+        t->click();
+    }
     return t->isOn() == on;
 }
 

@@ -19,7 +19,8 @@ public:
     // The object at the path, or nothing (and a failure).
     engine::GameObject* object(const std::string& path) const;
 
-    // Taps the Button, or else the Toggle, at the path.
+    // Taps the Button, or else the Toggle, at the path. A usable one that nothing listens to
+    // fails the test: a player's tap there would do nothing.
     bool tap(const std::string& path);
     // Taps the Toggle when it is not already in the state; true when it ends there.
     bool toggle(const std::string& path, bool on);

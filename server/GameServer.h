@@ -80,7 +80,8 @@ public:
     bool ok() const { return store_.ok(); }
     std::string error() const { return store_.error(); }
 
-    // One call by its path; the HTTP side decodes the form and sends the reply.
+    // One call by its path; the HTTP side decodes the form and sends the reply. Safe from many
+    // threads at once.
     Reply handle(std::string_view path, const Form& form);
 
     // Binds the address; port 0 takes a free one. The port bound, or -1.

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ApplicationData.h"
@@ -77,8 +78,7 @@ struct Known {
     const char* why;
 };
 
-// Controls that only show something: a tap on them is meant to do nothing.
-// Controls that a tap never reaches as they stand: cell templates the lists copy (each copy gets
+// Controls a tap is not meant to reach as they stand: cell templates the lists copy (each copy gets
 // its listener), and widgets that get theirs only for the moment they are used.
 const Known kDecorative[] = {
     {Kind::Control, "mainmenu", "Garage/templates/colorCell", "the paint grid's cell template; its copies are bound"},
@@ -103,7 +103,8 @@ const Known kDecorative[] = {
      "the list's item template; its copies are bound"},
     {Kind::Control, "game", "Settings/container/panel/quality/list/list/mask/contents/item",
      "the list's item template; its copies are bound"},
-    {Kind::Control, "game", "Popup/container/buttons/2", "the race's popups show at most two buttons; the third slot stays hidden"},
+    {Kind::Control, "game", "Popup/container/buttons/2",
+     "the race's popups show at most two buttons; the third slot stays hidden"},
 };
 
 // Dead controls whose mending is under way elsewhere; an entry goes once its fix is in.
@@ -118,7 +119,8 @@ const Known kBeingMended[] = {
     {Kind::Control, "game", "GameOver/container/buttons/buy", "the results' buy button is not bound"},
     {Kind::Control, "game", "Canvas/WaitingOpponent/cancel", "the rematch sign's cancel is not bound"},
     // The menu's screens.
-    {Kind::Control, "mainmenu", "Map/container/scroll/picture/garage/button", "the map screen's garage button is not bound"},
+    {Kind::Control, "mainmenu", "Map/container/scroll/picture/garage/button",
+     "the map screen's garage button is not bound"},
     {Kind::Control, "mainmenu", "CustomRace/container/panel/right/racingSettings/racers/stepper/minus",
      "the custom race's racer stepper minus is not bound"},
     {Kind::Control, "mainmenu", "CustomRace/container/panel/right/racingSettings/racers/stepper/plus",
@@ -126,15 +128,23 @@ const Known kBeingMended[] = {
     {Kind::Control, "mainmenu", "Exit/container/panel/apps/app0/button", "the exit screen's app buttons are not bound"},
     {Kind::Control, "mainmenu", "Exit/container/panel/apps/app1/button", "the exit screen's app buttons are not bound"},
     {Kind::Control, "mainmenu", "Exit/container/panel/apps/app2/button", "the exit screen's app buttons are not bound"},
-    {Kind::Control, "mainmenu", "Map/container/panels/roomInfo/season/rewardButton1", "the map room's season rewards are not bound"},
-    {Kind::Control, "mainmenu", "Map/container/panels/roomInfo/season/rewardButton2", "the map room's season rewards are not bound"},
-    {Kind::Control, "mainmenu", "Map/container/panels/roomInfo/season/rewardButton3", "the map room's season rewards are not bound"},
+    {Kind::Control, "mainmenu", "Map/container/panels/roomInfo/season/rewardButton1",
+     "the map room's season rewards are not bound"},
+    {Kind::Control, "mainmenu", "Map/container/panels/roomInfo/season/rewardButton2",
+     "the map room's season rewards are not bound"},
+    {Kind::Control, "mainmenu", "Map/container/panels/roomInfo/season/rewardButton3",
+     "the map room's season rewards are not bound"},
     {Kind::Control, "mainmenu", "Menu/MainScreen/container/back", "the main screen's back button is not bound"},
-    {Kind::Control, "mainmenu", "Menu/MainScreen/container/onlinePanel/search", "the main screen's online search is not bound"},
-    {Kind::Control, "mainmenu", "MiniGame/container/wheel/premium/piece06/close", "the case wheel's premium piece close is not bound"},
-    {Kind::Control, "mainmenu", "MiniGame/container/wheel/premium/piece06/view", "the case wheel's premium piece view is not bound"},
-    {Kind::Control, "mainmenu", "MiniGame/container/wheel/premium/piece11/close", "the case wheel's premium piece close is not bound"},
-    {Kind::Control, "mainmenu", "MiniGame/container/wheel/premium/piece11/view", "the case wheel's premium piece view is not bound"},
+    {Kind::Control, "mainmenu", "Menu/MainScreen/container/onlinePanel/search",
+     "the main screen's online search is not bound"},
+    {Kind::Control, "mainmenu", "MiniGame/container/wheel/premium/piece06/close",
+     "the case wheel's premium piece close is not bound"},
+    {Kind::Control, "mainmenu", "MiniGame/container/wheel/premium/piece06/view",
+     "the case wheel's premium piece view is not bound"},
+    {Kind::Control, "mainmenu", "MiniGame/container/wheel/premium/piece11/close",
+     "the case wheel's premium piece close is not bound"},
+    {Kind::Control, "mainmenu", "MiniGame/container/wheel/premium/piece11/view",
+     "the case wheel's premium piece view is not bound"},
     // Hooks.
     {Kind::Hook, "mainmenu", "MissionsMenuHooks::displayFirstRaceCoach",
      "the missions map's first-race coach (ShowFirstRaceFromRaceSelect) is not filled"},
@@ -143,11 +153,9 @@ const Known kBeingMended[] = {
 
 // Log lines that say something the scene needs is not there.
 const char* const kMissingFragments[] = {
-    " in this scene", " in the scene", " is missing", "has not set", "has no camera", "no camera", " not found",
-    "no instance",
+    " in this scene", " in the scene", " is missing", "has not set", "has no camera", "no camera",
+    "no coach", " not found", "no instance",
 };
-
-
 
 // The hooks outside the race's and the menu's screen tables (those have their own test): whether
 // each is set, read after the scene's first frames.
@@ -254,9 +262,15 @@ protected:
         if (!added) it->second.listened = it->second.listened || listened;
     }
 
+    // Runs a hook when something filled it; an empty one is the hook test's finding.
+    template <typename F, typename... A>
+    static void run(const std::function<F>& hook, A&&... args) {
+        if (hook) hook(std::forward<A>(args)...);
+    }
+
     // Opens a screen the way its callers do, lets it settle, looks, and closes it again.
-    template <typename Open, typename Close>
-    void visit(const char* what, Open&& open, Close&& close) {
+    template <typename Open, typename Close = void (*)()>
+    void visit(const char* what, Open&& open, Close&& close = [] {}) {
         SCOPED_TRACE(what);
         open();
         for (int i = 0; i < 4; ++i) {  // screens that open with an animation, or a beat later
@@ -271,30 +285,30 @@ protected:
         using S = MenuScreens;
         for (auto* o : {&S::promotion, &S::exitScreen, &S::settings, &S::playCenter, &S::profileEditor, &S::customRace,
                         &S::dailyRaces, &S::starterPack, &S::caseWheel, &S::loginCalendar})
-            visit("an overlay", [o] { if (o->display) o->display(); }, [o] { if (o->hide) o->hide(); });
-        for (auto* s : {&S::gangs, &S::freeRide, &S::police, &S::onlineLobby})
-            visit("a screen", [s] { if (s->display) s->display(); }, [s] { if (s->hide) s->hide(); });
+            visit("an overlay", [o] { run(o->display); }, [o] { run(o->hide); });
+        for (auto* screen : {&S::gangs, &S::freeRide, &S::police, &S::onlineLobby})
+            visit("a screen", [screen] { run(screen->display); }, [screen] { run(screen->hide); });
         for (StoreTypes page : {StoreTypes::Coin, StoreTypes::Ticket, StoreTypes::Free, StoreTypes::Vip})
-            visit("the store", [page] { if (S::displayStore) S::displayStore(page); },
-                  [] { if (S::hideStore) S::hideStore(true); });
-        visit("the garage", [] { if (S::displayGarage) S::displayGarage(); }, [] { if (S::hideGarage) S::hideGarage(); });
-        visit("the map", [] { if (S::displayMap) S::displayMap(false); }, [] {});
-        visit("the race list", [] { if (S::displayMap) S::displayMap(true); }, [] { if (S::hideMap) S::hideMap(); });
-        visit("the daily-race streak", [] { if (S::displayDailyBonus) S::displayDailyBonus(); }, [] {});
-        visit("the missions map", [] { if (MenuController* m = MenuController::instance()) m->OnButtonMissionsClicked(); },
-              [] { if (MenuController* m = MenuController::instance()) m->buttonBackClicked(); });
-        static auto& hooks = ApplicationController::menuHooks;
+            visit("the store", [page] { run(S::displayStore, page); }, [] { run(S::hideStore, true); });
+        visit("the garage", [] { run(S::displayGarage); }, [] { run(S::hideGarage); });
+        visit("the map", [] { run(S::displayMap, false); });
+        visit("the race list", [] { run(S::displayMap, true); }, [] { run(S::hideMap); });
+        visit("the daily-race streak", [] { run(S::displayDailyBonus); });
+        visit("the missions map", [] {
+            if (MenuController* m = MenuController::instance()) m->OnButtonMissionsClicked();
+        }, [] {
+            if (MenuController* m = MenuController::instance()) m->buttonBackClicked();
+        });
         visit("the popup", [] {
-                  if (hooks.displayPopup) hooks.displayPopup("title", "message");
-                  if (hooks.addPopupButton)
-                      for (const char* label : {"YES", "NO", "OK"})
-                          hooks.addPopupButton(label, [] {}, ApplicationController::PopupButtonColor::YELLOW);
-              }, [] {});
+            auto& hooks = ApplicationController::menuHooks;
+            run(hooks.displayPopup, "title", "message");
+            for (const char* label : {"YES", "NO", "OK"})
+                run(hooks.addPopupButton, label, [] {}, ApplicationController::PopupButtonColor::YELLOW);
+        });
         visit("the video reward box", [] {
-                  for (AdboxPanle* box : engine::FindObjectsOfType<AdboxPanle>(true)) box->OpenBox();
-              }, [] {});
-        visit("the free-bike pop-up", [] { if (hooks.displayFreeCarPopup) hooks.displayFreeCarPopup("bike02", 24); },
-              [] {});
+            for (AdboxPanle* box : engine::FindObjectsOfType<AdboxPanle>(true)) box->OpenBox();
+        });
+        visit("the free-bike pop-up", [] { run(ApplicationController::menuHooks.displayFreeCarPopup, "bike02", 24); });
     }
 
     void openRaceScreens() {
@@ -303,20 +317,15 @@ protected:
             step(60);
             observe();
         }
-        visit("the pause panel", [] { if (R::displayPause) R::displayPause(); }, [] { if (R::hidePause) R::hidePause(); });
-        visit("the settings", [] { if (R::displaySettings) R::displaySettings(); },
-              [] { if (R::hideSettings) R::hideSettings(); });
-        visit("the controls tutorial", [] { if (R::displayControlsTutorial) R::displayControlsTutorial(); },
-              [] { if (R::closeActiveTutorial) R::closeActiveTutorial(); });
-        visit("the high-speed tip", [] { if (R::displayHighSpeedTip) R::displayHighSpeedTip(); },
-              [] { if (R::closeActiveTutorial) R::closeActiveTutorial(); });
-        visit("the popup", [] {
-                  if (R::showConfirmPopup) R::showConfirmPopup("title", "message", "cancel", "ok", [] {});
-              }, [] {});
-        visit("the continue offer", [] { if (R::displayContinueOffer) R::displayContinueOffer(false); }, [] {});
-        visit("the standings", [] { if (R::displayRacingRaceEnd) R::displayRacingRaceEnd(false); }, [] {});
-        visit("the online standings", [] { if (R::displayOnlineRaceEnd) R::displayOnlineRaceEnd(); }, [] {});
-        visit("the results", [] { if (R::displayGameOverScreen) R::displayGameOverScreen(true); }, [] {});
+        visit("the pause panel", [] { run(R::displayPause); }, [] { run(R::hidePause); });
+        visit("the settings", [] { run(R::displaySettings); }, [] { run(R::hideSettings); });
+        visit("the controls tutorial", [] { run(R::displayControlsTutorial); }, [] { run(R::closeActiveTutorial); });
+        visit("the high-speed tip", [] { run(R::displayHighSpeedTip); }, [] { run(R::closeActiveTutorial); });
+        visit("the popup", [] { run(R::showConfirmPopup, "title", "message", "cancel", "ok", [] {}); });
+        visit("the continue offer", [] { run(R::displayContinueOffer, false); });
+        visit("the standings", [] { run(R::displayRacingRaceEnd, false); });
+        visit("the online standings", [] { run(R::displayOnlineRaceEnd); });
+        visit("the results", [] { run(R::displayGameOverScreen, true); });
     }
 
     struct Control {

@@ -18,6 +18,8 @@ class GarageSceneTest : public MenuFixture {
 protected:
     void loadMenu() {
         ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
+        // After the load: the coach would cover the garage with its lessons, and the gangs screen's
+        // opening is what the tests read.
         MenuScreens::displayCoach = [](int32_t, engine::GameObject*, float, bool, float) {};
         MenuScreens::gangs.display = [this] { calls.push_back("gangs.display"); };
         MenuScreens::gangs.hide = [this] { calls.push_back("gangs.hide"); };

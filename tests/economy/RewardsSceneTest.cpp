@@ -20,6 +20,7 @@ class RewardsSceneTest : public MenuFixture {
 protected:
     void loadMenu() {
         ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
+        // After the load: the coach would cover the reward screens with its lessons.
         MenuScreens::displayCoach = [](int32_t, engine::GameObject*, float, bool, float) {};
         step(2);
     }

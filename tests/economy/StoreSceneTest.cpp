@@ -32,6 +32,7 @@ protected:
     }
     void loadMenu() {
         ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
+        // After the load: the coach would cover the store with its lessons.
         MenuScreens::displayCoach = [](int32_t, engine::GameObject*, float, bool, float) {};
         step(2);
         engine::PublisherKit::clearCalls();

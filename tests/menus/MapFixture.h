@@ -53,6 +53,8 @@ protected:
         catalogueReady();
         engine::GameObject::create(AdVedioCallBack::kObjectName)->AddComponent<AdVedioCallBack>();
         ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
+        // After the load, in place of the shipped coach, store, custom race and streak: the map asks
+        // them, and the tests read what it asked rather than those screens.
         MenuScreens::displayCoach = [this](int32_t type, engine::GameObject* target, float radius, bool right,
                                            float arrow) { coaches.push_back({type, target, radius, right, arrow}); };
         MenuScreens::displayStore = [this](StoreTypes page) { storePages.push_back(page); };

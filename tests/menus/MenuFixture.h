@@ -53,10 +53,9 @@ public:
     static MenuController* menu() { return MenuController::instance(); }
     static testsupport::ScreenDriver main() { return testsupport::ScreenDriver::find("Menu/MainScreen/container"); }
 
-    // Installs the recorders, loads the menu scene and runs its first frame. The recorders go in
-    // again once the scene woke, since the screens it holds fill their own entries then.
+    // Loads the menu scene as the game does, then installs the recorders in place of the screens'
+    // own entries, which they fill as they wake; then runs its first frame.
     void load(int frames = 1) {
-        record();
         ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
         record();
         ASSERT_NE(menu(), nullptr);

@@ -352,7 +352,7 @@ TEST_F(MenuFixture, EveryWayOutOfTheCaseWheelFreesTheMissionsButton) {
 
 TEST_F(MenuFixture, WithoutACaseWheelTheCaseButtonLocksNothing) {
     load();
-    MenuScreens::caseWheel = {};
+    MenuScreens::caseWheel = {};  // a scene without the wheel, after the shipped one woke
     calls.clear();
     EXPECT_TRUE(modes().tap("caseOpen"));
     EXPECT_TRUE(calls.empty());

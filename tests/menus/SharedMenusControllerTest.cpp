@@ -172,6 +172,7 @@ TEST_F(TopBarTest, ADisabledBarIgnoresTheEvents) {
 
 TEST_F(TopBarTest, BalancesAndBadgeOpenTheirStorePageAndEndASearch) {
     std::vector<StoreTypes> pages;
+    // In place of the shipped store: the pages the bar asks for are what is read.
     MenuScreens::displayStore = [&](StoreTypes page) { pages.push_back(page); };
     MapController* map = MapController::instance();
     ASSERT_NE(map, nullptr);

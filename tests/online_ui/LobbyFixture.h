@@ -53,6 +53,8 @@ protected:
         engine::Instantiate("Data/RacingController");
         engine::GameObject::create(AdVedioCallBack::kObjectName)->AddComponent<AdVedioCallBack>();
         ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
+        // After the load, in place of the shipped coach and store: the lobby asks them, and the tests
+        // read what it asked rather than those screens.
         MenuScreens::displayCoach = [this](int32_t type, engine::GameObject* target, float, bool, float) {
             coaches.emplace_back(type, target ? target->name : std::string());
         };

@@ -30,6 +30,7 @@
 #include "race_ui/GameOverController.h"
 #include "race_ui/MissionsController.h"
 #include "race_ui/MissionsManager.h"
+#include "support/ScreenDriver.h"
 #include "services/AdManager.h"
 #include "services/VideoRewardBox.h"
 #include "shell/ApplicationController.h"
@@ -109,15 +110,6 @@ const Known kDecorative[] = {
 
 // Dead controls whose mending is under way elsewhere; an entry goes once its fix is in.
 const Known kBeingMended[] = {
-    // The race's input buttons.
-    {Kind::Control, "game", "Canvas/Input/NitroButton", "the nitro button is not bound"},
-    {Kind::Control, "game", "Canvas/Input/FrontLiftButton", "the wheelie button is not bound"},
-    {Kind::Control, "game", "Canvas/Input/CameraButton", "the camera button is not bound"},
-    {Kind::Control, "game", "Canvas/Input/PauseButton", "the pause button is not bound"},
-    {Kind::Control, "game", "Canvas/Input/ExitButton", "the online exit is not bound"},
-    // The race's screens.
-    {Kind::Control, "game", "GameOver/container/buttons/buy", "the results' buy button is not bound"},
-    {Kind::Control, "game", "Canvas/WaitingOpponent/cancel", "the rematch sign's cancel is not bound"},
     // The menu's screens.
     {Kind::Control, "mainmenu", "Map/container/scroll/picture/garage/button",
      "the map screen's garage button is not bound"},
@@ -326,6 +318,16 @@ protected:
         visit("the standings", [] { run(R::displayRacingRaceEnd, false); });
         visit("the online standings", [] { run(R::displayOnlineRaceEnd); });
         visit("the results", [] { run(R::displayGameOverScreen, true); });
+        // The rematch sign is shown by the race itself after an online finish; here it is
+        // switched on as the race would, so its controls wake as they do for the player.
+        visit(
+            "the rematch waiting sign",
+            [] { setShown("Canvas/WaitingOpponent", true); },
+            [] { setShown("Canvas/WaitingOpponent", false); });
+    }
+
+    static void setShown(const std::string& path, bool on) {
+        if (engine::GameObject* g = testsupport::ScreenDriver::find(path).root()) g->SetActive(on);
     }
 
     struct Control {

@@ -74,13 +74,13 @@ counts = {}
 for f in glob.glob(out + "/*.out.*"):
     trigger = summary = None
     for line in open(f, errors="replace"):
-        if line.startswith("desc: Trigger: Client Request: "): trigger = line.split(": ", 2)[2].strip()
+        if line.startswith("desc: Trigger: Client Request: "): trigger = line[len("desc: Trigger: Client Request: "):].strip()
         elif line.startswith("summary:"): summary = int(line.split()[1])
     if trigger and summary is not None:
         counts[trigger] = summary / (3 if trigger == "boot" else runs)
 for name in sorted(counts, key=lambda n: (n.split("-")[0], int(n.split("-")[1]) if "-" in n else 0)):
     v = counts[name]
-    print(f"{label:<10} {name:<9} instructions {v:12.0f}")
+    print(f"{label:<10} {name:<9} instructions {v:12.0f}" + (" per boot" if name == "boot" else " per frame"))
 race = {int(k.split("-")[1]): v for k, v in counts.items() if k.startswith("race-")}
 steps = sorted(race)
 for a, b in zip(steps, steps[1:]):

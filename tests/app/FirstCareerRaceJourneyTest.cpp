@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/JourneyFixture.h"
 #include "core/DataController.h"
 #include "core/RacingController.h"
 #include "menus/MapController.h"
@@ -20,7 +21,6 @@
 #include "race/TrafficController.h"
 #include "race_ui/RacingUIController.h"
 #include "race_ui/TutorialController.h"
-#include "support/EngineFixture.h"
 #include "support/ScreenDriver.h"
 
 namespace {
@@ -33,33 +33,8 @@ using testsupport::ScreenDriver;
 // second race starts on it. Everything happens as a player does it: taps on the screens'
 // named widgets, a finger on the race's pedals, the phone tilted. Nothing is set behind the game's
 // back; the test only reads what the screens show.
-class FirstCareerRaceJourneyTest : public testsupport::EngineFixture {
+class FirstCareerRaceJourneyTest : public JourneyFixture {
 protected:
-    void SetUp() override {
-        EngineFixture::SetUp();
-        engine::ServerConfig::reset();
-        DataController::resetInstance();
-        engine::PlayerPrefs::openDefault(dataDir());  // a data folder with nothing in it yet
-    }
-    void TearDown() override {
-        engine::Input::setAcceleration({});
-        engine::Engine::reset();
-        engine::Http::shutdown();
-        engine::ServerConfig::reset();
-        EngineFixture::TearDown();
-    }
-
-    static const std::string& scene() { return engine::SceneManager::activeSceneName(); }
-    static DataController& data() { return *DataController::instance(); }
-    bool reach(const char* name, float seconds) {
-        return stepUntil([name] { return scene() == name; }, static_cast<int>(seconds * 60));
-    }
-    void seconds(float s) { step(static_cast<int>(s * 60 + 0.5f)); }
-    void backKey() {
-        engine::Input::tapKey(engine::KeyCode::Escape);
-        step(2);
-    }
-
     // The phone tilted for one frame, as the controls tutorial asks.
     void tilt(float x) {
         engine::Input::setAcceleration({x, 0, 0});

@@ -10,6 +10,7 @@
 #include "core/DataController.h"
 #include "platform/Engine.h"
 #include "platform/Files.h"
+#include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Scene.h"
@@ -318,7 +319,7 @@ engine::WebForm SyncedData::FormData(SyncType syncType) {
     form.addField("ad_impressions", data.adImpressions());
     form.addField("ad_clicks", data.adClicks());
     form.addField("referrer", data.referrer());
-    form.addField("language", currentLanguageCode ? currentLanguageCode() : std::string("en"));
+    form.addField("language", currentLanguageCode ? currentLanguageCode() : engine::Localization::current());
     form.addField("version", kSyncVersion);
     form.addField("quality", data.qualityLevel());
     form.addField("coin_transactions", data.latestCointransactions());

@@ -100,8 +100,8 @@ public:
     engine::Routine WaitAndSync(SyncType syncType);
     engine::Routine SyncWithWebEnumerator(SyncType syncType);
 
-    // The localisation facility's current language code for the "language" field; "en" while
-    // none is installed.
+    // The language code of the "language" field, read at each sync; unset, the localisation
+    // facility's current language is sent.
     static inline std::function<std::string()> currentLanguageCode;
     // The signed-in game-service player for the "gpgs_id" field, nothing when not signed in; the
     // maker's kit bridge fills it (services/PlayerDataServices.cpp).

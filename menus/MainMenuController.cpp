@@ -8,6 +8,7 @@
 #include "menus/MenuController.h"
 #include "menus/MenuScreens.h"
 #include "menus/PopupController.h"
+#include "menus/TrainerController.h"
 #include "platform/Camera.h"
 #include "platform/Device.h"
 #include "platform/Engine.h"
@@ -133,6 +134,13 @@ void MainMenuController::bindLocks(bool bind) {
 void MainMenuController::onEnable() {
     applyLocks();
     layOut();
+    // Enabled while the scene is still being woken, the coach step waits for the first frame, so
+    // the order of the objects in the scene never decides whether the hint shows.
+    if (started_) startCoach();
+}
+
+void MainMenuController::start() {
+    started_ = true;
     startCoach();
 }
 
@@ -169,6 +177,8 @@ void MainMenuController::layOut() {
 
 void MainMenuController::startCoach() {
     if (MenuController::menuState != MenuState::PLAYNOWSCREEN) return;
+    // The first run's greeting may already be speaking; a mode hint does not cut it off.
+    if (TrainerController::isOpen()) return;
     DataController& data = *DataController::instance();
     const float level = data.level();
     auto coach = [](int32_t occasion, engine::GameObject* target) {
@@ -194,6 +204,13 @@ int32_t MainMenuController::unlockLevelFor(const std::string& buttonName) const 
     if (buttonName == "BtnOnlineRaces") return onlineModeUnlockLevel;
     if (buttonName == "BtnFreeRide") return freeModeUnlockLevel;
     return 0;
+}
+
+bool MainMenuController::tapLockOver(engine::GameObject* button) {
+    engine::GameObject* lock = button ? GetChild::Object(button, "Lock") : nullptr;
+    if (!lock || !lock->activeSelf()) return false;
+    if (MainMenuController* menu = instance()) menu->buttonLockClicked(lock);
+    return true;
 }
 
 void MainMenuController::buttonLockClicked(engine::GameObject* modeLock) {

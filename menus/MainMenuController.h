@@ -59,6 +59,9 @@ public:
     static void SetMenuButtonState(engine::GameObject* button, bool state, int32_t lockLevel);
     // A tap on a mode's lock: the popup names the level that opens the mode.
     void buttonLockClicked(engine::GameObject* modeLock);
+    // The lock lies over its mode's button, so a tap on a mode whose lock shows is a tap on the
+    // lock: it explains the level and answers true; an open mode answers false.
+    static bool tapLockOver(engine::GameObject* button);
     // The level that opens the mode of a button, by the button's name; 0 for any other name.
     int32_t unlockLevelFor(const std::string& buttonName) const;
     // A button's horizontal place at a screen aspect ratio.
@@ -67,6 +70,7 @@ public:
     void readFields(engine::FieldReader& r) override;
     void awake() override;
     void onEnable() override;
+    void start() override;
     void onDestroy() override;
 
     static void resetStatics();
@@ -78,6 +82,8 @@ private:
     void bindLocks(bool bind);
 
     std::vector<std::pair<engine::Handle<engine::Button>, engine::Event<>::Id>> lockHandlers_;
+    // Until the first frame the rest of the scene may not be awake yet: the coach among them.
+    bool started_ = false;
     static inline const MainMenuController* hooksOwner_ = nullptr;
     static inline engine::InstanceSlot<MainMenuController> _instance;
 };

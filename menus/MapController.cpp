@@ -430,6 +430,8 @@ void MapController::buttonMapClicked(engine::Toggle* button) {
     if (DataController::instance()->level() < static_cast<float>(needed)) {
         MapShell::notice("warning",
                          replaced(engine::Localization::translate("reachtounlockmap"), "{0}", std::to_string(needed)));
+        // The shown map keeps its button chosen, so the next tap on the locked one explains it again.
+        restoreMapButton(button);
         return;
     }
     currentMap = *map;
@@ -438,6 +440,16 @@ void MapController::buttonMapClicked(engine::Toggle* button) {
     if (MultiplayerConnection::isSearching) buttonCancelSearchClicked();
     showCurrentMap();
     scrollToModes(false);
+}
+
+void MapController::restoreMapButton(engine::Toggle* tapped) {
+    for (const auto& handle : mapButtons) {
+        engine::Toggle* t = handle.get();
+        if (!t || t == tapped || levelTypeFromName(t->gameObject()->name) != currentMap) continue;
+        t->setIsOnWithoutNotify(true);
+        break;
+    }
+    if (tapped->isOn()) tapped->setIsOnWithoutNotify(false);
 }
 
 void MapController::buttonBackClicked() {

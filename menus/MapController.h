@@ -248,6 +248,8 @@ public:
 
 private:
     void languageChanged(const std::string& code);
+    // Puts the choice of the map buttons back on the shown map, quietly.
+    void restoreMapButton(engine::Toggle* tapped);
     // The point of the shown map's container with that name, or none.
     engine::GameObject* pointNamed(const std::string& pointName) const;
     engine::GameObject* shownPoints() const;

@@ -4,6 +4,7 @@
 #include "core/DataController.h"
 #include "core/MenuSoundController.h"
 #include "menus/HighlightController.h"
+#include "menus/MainMenuController.h"
 #include "menus/MenuScreens.h"
 #include "menus/MenuSound.h"
 #include "menus/PopupController.h"
@@ -173,13 +174,24 @@ void MenuController::bindButtons(bool bind) {
     on(profileButton.get(), &MenuController::buttonProfileClicked);
     on(playCenterButton.get(), &MenuController::buttonPlayCenterClicked);
     on(dailyBonusButton.get(), &MenuController::buttonDailyBonusClicked);
-    on(freeRideButton.get(), &MenuController::OnButtonFreeRideClicked);
-    on(policeButton.get(), &MenuController::OnButtonPoliceClicked);
-    on(onlineRacesButton.get(), &MenuController::OnButtonOnlineRacesClicked);
+    // A mode below its level shows its lock over the button, and the tap lands on the lock.
+    for (auto& [button, id] : modeHandlers_)
+        if (engine::Button* b = button.get()) b->onClick.remove(id);
+    modeHandlers_.clear();
+    auto onMode = [this, bind](engine::Button* b, void (MenuController::*handler)()) {
+        if (!b || !bind) return;
+        engine::Handle<engine::GameObject> button(b->gameObject());
+        modeHandlers_.emplace_back(b, b->onClick.add([this, button, handler] {
+            if (!MainMenuController::tapLockOver(button.get())) (this->*handler)();
+        }));
+    };
+    onMode(freeRideButton.get(), &MenuController::OnButtonFreeRideClicked);
+    onMode(policeButton.get(), &MenuController::OnButtonPoliceClicked);
+    onMode(onlineRacesButton.get(), &MenuController::OnButtonOnlineRacesClicked);
     on(gangsButton.get(), &MenuController::OnButtonGangsClicked);
-    on(missionsButton.get(), &MenuController::OnButtonMissionsClicked);
-    on(customRaceButton.get(), &MenuController::OnButtonCustomRaceClicked);
-    on(dailyRacesButton.get(), &MenuController::OnButtonDailyRacesClicked);
+    onMode(missionsButton.get(), &MenuController::OnButtonMissionsClicked);
+    onMode(customRaceButton.get(), &MenuController::OnButtonCustomRaceClicked);
+    onMode(dailyRacesButton.get(), &MenuController::OnButtonDailyRacesClicked);
     onObject(settingsButtonGO, &MenuController::buttonSettingsClicked);
     onObject(starterPackIconGO, &MenuController::buttonStarterPackClicked);
     onObject(miniGameIconGO, &MenuController::buttonBonusGameClicked);
@@ -418,7 +430,11 @@ void MenuController::buttonBackClicked() {
         return;
     }
     if (MultiplayerConnection::isSearching) {
-        Screens::call(Screens::cancelFindOpponent, "online lobby's search");
+        // The map's room search ends with the map's room view, as its cancel button ends it.
+        if (menuState == MenuState::MODESELECT)
+            Screens::call(Screens::mapCancelSearchClicked, "map screen's search");
+        else
+            Screens::call(Screens::cancelFindOpponent, "online lobby's search");
         return;
     }
     auto closed = [] {

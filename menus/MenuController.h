@@ -4,9 +4,11 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/EnumNames.h"
+#include "platform/Event.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
 #include "platform/Routine.h"
@@ -213,6 +215,7 @@ private:
     int32_t shownWatchAndEarnReward_ = 0;
     int32_t videoReward_ = 0;
     bool buttonsBound_ = false;
+    std::vector<std::pair<engine::Handle<engine::Button>, engine::Event<>::Id>> modeHandlers_;
     static inline const MenuController* hooksOwner_ = nullptr;
     static inline engine::InstanceSlot<MenuController> _instance;
 };

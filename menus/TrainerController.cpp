@@ -15,6 +15,7 @@
 #include "platform/Render.h"
 #include "platform/Time.h"
 #include "platform/UI.h"
+#include "race_ui/MissionsController.h"
 
 VANTORIA_REGISTER_COMPONENT(TrainerController);
 
@@ -172,6 +173,11 @@ void TrainerController::awake() {
     MenuScreens::coachNextClicked = [self] {
         if (TrainerController* coach = self.get()) coach->buttonNextClicked();
     };
+    // The missions map, below the menus, points the first race out through the coach.
+    MissionsMenuHooks::displayFirstRaceCoach = [](engine::GameObject* target, float radius, bool right,
+                                                  float arrowAnimateConstant) {
+        display(TrainingTypes::ShowFirstRaceFromRaceSelect, target, radius, right, arrowAnimateConstant);
+    };
 }
 
 void TrainerController::onDestroy() {
@@ -188,6 +194,7 @@ void TrainerController::onDestroy() {
     MenuScreens::displayCoach = nullptr;
     MenuScreens::isCoachOpen = nullptr;
     MenuScreens::coachNextClicked = nullptr;
+    MissionsMenuHooks::displayFirstRaceCoach = nullptr;
 }
 
 bool TrainerController::isOpen() {

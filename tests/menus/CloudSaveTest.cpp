@@ -317,6 +317,31 @@ TEST_F(CloudSaveTest, APlayedProfileComesBackFromItsSnapshotWithTheSameValues) {
     EXPECT_FALSE(logMentions("Rhea"));
 }
 
+// A map's progress around its race count: every race won (the count itself) is saved and comes
+// back finished on a fresh device; one past it is no race, and the map restores at its start.
+TEST_F(CloudSaveTest, AFinishedMapComesBackFinishedFromItsSnapshot) {
+    const int32_t count =
+        static_cast<int32_t>(RacingController::instance()->getMapFromLevelType(LevelType::Desert)->races.size());
+    struct Case {
+        int32_t progress;
+        bool saved;
+    };
+    for (const Case c : {Case{count - 1, true}, Case{count, true}, Case{count + 1, false}}) {
+        SCOPED_TRACE(c.progress);
+        played();
+        dc().setCurrentRaceIdForLevel(LevelType::Desert, c.progress);
+        const GameSnapshotData s = CloudSave::makeSnapshot();
+        ASSERT_TRUE(s.currentRaceIdByLevel);
+        EXPECT_EQ(s.currentRaceIdByLevel->count(LevelType::Desert), c.saved ? 1u : 0u);
+
+        engine::PlayerPrefs::useMemoryStore();
+        DataController::resetInstance();
+        ASSERT_TRUE(CloudSave::restore(s.toBytes()));
+        EXPECT_EQ(dc().getCurrentRaceIdForLevel(LevelType::Desert), c.saved ? c.progress : 0);
+        EXPECT_EQ(dc().getCurrentRaceIdForLevel(LevelType::Village), 5) << "the other maps come back too";
+    }
+}
+
 TEST_F(CloudSaveTest, ABonusSavedWithoutItsEndingIsNeitherLostNorDoubled) {
     played();
     OrderedJson j = OrderedJson::parse(CloudSave::makeSnapshot().toJson());

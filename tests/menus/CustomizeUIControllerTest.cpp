@@ -23,6 +23,10 @@ protected:
     void SetUp() override {
         MenuFixture::SetUp();
         dc().setLevel(20);
+        // A rider who has had the coach's tips on the modes open at this level.
+        dc().setShouldDisplayTrainerForFreeMode(false);
+        dc().setShouldDisplayTrainerForCustomizableMode(false);
+        dc().setShouldDisplayTrainerForPoliceMode(false);
         ApplicationData::currentLevelType = LevelType::Winter;
         ApplicationData::currentWeatherType = WeatherType::Day;
     }
@@ -300,6 +304,27 @@ TEST_F(CustomRaceTest, TheWeathersAreLimitedByTheCurrentMap) {
         EXPECT_EQ(toggle("left/weather/snow")->interactable, c.snowUsable);
         EXPECT_EQ(panel->weatherMode, c.after);
     }
+}
+
+// The racers stepper of a race counts racers up and down between its ends, and the panel follows.
+TEST_F(CustomRaceTest, TheRacersStepperCountsUpAndDown) {
+    enter();
+    mode("normal");
+    Numerator* racers = stepper("right/racingSettings/racers/stepper");
+    const float start = racers->value;
+    struct Tap {
+        const char* button;
+        float change;
+    };
+    for (const Tap t : {Tap{"plus", 1}, Tap{"plus", 1}, Tap{"minus", -1}}) {
+        SCOPED_TRACE(t.button);
+        const float before = racers->value;
+        ASSERT_TRUE(ui().tap(std::string("right/racingSettings/racers/stepper/") + t.button));
+        EXPECT_EQ(racers->value, before + t.change);
+        EXPECT_EQ(panel->racerCount, racers->value);
+        EXPECT_EQ(ui().text("right/racingSettings/racers/stepper/value"), std::to_string(static_cast<int>(racers->value)));
+    }
+    EXPECT_EQ(racers->value, start + 1);
 }
 
 TEST_F(CustomRaceTest, StartStoresTheSetUpAndRidesTheCustomisedRace) {

@@ -62,6 +62,9 @@ protected:
         MenuScreens::customRace.display = [this] { ++customRaceShown; };
         MenuScreens::canClaimDailyBonus = [this] { return dailyOpen; };
         step();
+        // The main screen's hint on a mode the rider's level has opened comes with the first
+        // frame; these tests follow the map's own.
+        coaches.clear();
         screen = MapController::instance();
         ASSERT_NE(screen, nullptr);
         engine::PublisherKit::clearCalls();

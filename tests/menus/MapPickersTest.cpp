@@ -181,6 +181,33 @@ TEST_F(AreaPickerTest, ALockedCityKeepsItsLeaderInColour) {
     EXPECT_TRUE(gangs().shown("buttons/Desert/percentBack"));
 }
 
+// City opens at 17: one level below, exactly there as the XP of a race lifts the rider to it, and
+// one past it.
+TEST_F(AreaPickerTest, AMapOpensAtExactlyItsLevelReachedByRacing) {
+    struct Case {
+        float from;
+        int32_t levelsGained;
+        bool open;
+    };
+    for (const Case c : {Case{16, 0, false}, Case{16, 1, true}, Case{16, 2, true}}) {
+        SCOPED_TRACE(testing::Message() << c.from << " + " << c.levelsGained);
+        dc().setLevel(c.from);
+        for (int32_t i = 0; i < c.levelsGained; ++i) {
+            const float before = dc().level();
+            dc().addXP(DataController::getMaxXpForLevel(before) - DataController::getXpForLevel(before));
+        }
+        if (c.levelsGained > 0) ASSERT_EQ(dc().level(), c.from + static_cast<float>(c.levelsGained));
+        MenuScreens::gangs.display();
+        EXPECT_EQ(gangs().shown("buttons/City/bottomBar/lockTitle"), !c.open);
+        EXPECT_EQ(gangs().tap("buttons/City"), c.open);
+        EXPECT_EQ(dc().selectedLevel() == LevelType::City, c.open);
+        if (c.open) {
+            ASSERT_TRUE(ui().tap("back"));
+            dc().setSelectedLevel(LevelType::Village);
+        }
+    }
+}
+
 TEST_F(AreaPickerTest, AChosenMapOpensTheMapScreenThereAtItsRaceList) {
     MenuScreens::gangs.display();
     ASSERT_TRUE(gangs().tap("buttons/Desert2"));

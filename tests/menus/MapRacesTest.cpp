@@ -94,6 +94,28 @@ TEST_F(MapRacesTest, BrokenPointsAreSkippedAndTheOthersStillDrawn) {
     EXPECT_TRUE(engine::Debug::contains("has no racer to show"));
 }
 
+// Village's last point renamed around the race count (8): the last race's number is taken, the
+// count itself and past it are no race of the map and leave the chosen race as it was.
+TEST_F(MapRacesTest, APointNamedAfterTheRaceCountIsNoRace) {
+    const int32_t count = static_cast<int32_t>(map(LevelType::Village).races.size());
+    ASSERT_EQ(count, 8);
+    MenuScreens::displayMap(true);
+    for (const int32_t name : {count - 1, count, count + 1}) {
+        SCOPED_TRACE(name);
+        engine::Debug::clear();
+        engine::GameObject* last = ui().object("scroll/picture/Village")->children().at(7).get();
+        last->name = std::to_string(name);
+        map(LevelType::Village).currentRaceId = 3;
+        ASSERT_TRUE(ui().toggle("scroll/picture/Village/3", true));
+        ASSERT_TRUE(ui().toggle("scroll/picture/Village/" + last->name, true));
+        const bool isRace = name < count;
+        EXPECT_EQ(map(LevelType::Village).currentRaceId, isRace ? name : 3);
+        EXPECT_EQ(engine::Debug::contains("the race point '" + last->name + "' names no race of this map"), !isRace);
+        MenuScreens::displayMap(true);  // the points are drawn again with the stray one among them
+        EXPECT_EQ(engine::Debug::contains("no race " + last->name + " on Old Mill Village"), !isRace);
+    }
+}
+
 // The race info of a Village race, by how far the player got.
 struct InfoCase {
     const char* name;

@@ -5,6 +5,7 @@
 #include "menus/MapFixture.h"
 #include "online/OnlineSamples.h"
 #include "platform/Http.h"
+#include "platform/Input.h"
 #include "platform/ServerConfig.h"
 #include "support/LoopbackServer.h"
 
@@ -123,6 +124,46 @@ TEST_F(MapRoomTest, TheSearchIsRefusedWhenTheCoinsAreShortOfTheBet) {
     step(30);
     EXPECT_EQ(server.requestCount(), 0u);
     EXPECT_EQ(dc().coins(), rooms()[0].Bet - 1);
+}
+
+// Coins one short of the room's stake, exactly the stake and one more: the stake itself is enough.
+TEST_F(MapRoomTest, ExactlyTheStakeIsEnoughToSearch) {
+    server.answer(MultiplayerConnection::kFindGamePath, test::Answer::neverAnswer());
+    openOnline();
+    const int32_t bet = rooms()[0].Bet;
+    ASSERT_GT(bet, 0);
+    for (const int32_t coins : {bet - 1, bet, bet + 1}) {
+        SCOPED_TRACE(coins);
+        dc().removeCoins(dc().coins() - coins, CoinTransactionType::UPGRADE);
+        ASSERT_EQ(dc().coins(), coins);
+        ASSERT_TRUE(ui().tap("panels/roomInfo/room/find"));
+        const bool searches = coins >= bet;
+        EXPECT_EQ(MC::isSearching, searches);
+        EXPECT_EQ(ui().shown("panels/roomInfo/searching"), searches);
+        EXPECT_EQ(openedPopup().first, searches ? "" : "Warning");
+        if (searches) ASSERT_TRUE(ui().tap("panels/roomInfo/searching/cancel"));
+        else ASSERT_TRUE(popup().tap("buttons/0"));
+        EXPECT_FALSE(MC::isSearching);
+        EXPECT_TRUE(ui().shown("panels/roomInfo/room"));
+        dc().addCoins(bet + 1, CoinTransactionType::PUSH);
+    }
+}
+
+// However the search ends, the room view comes back: here by the back key.
+TEST_F(MapRoomTest, TheBackKeyEndsTheSearchWithTheRoomView) {
+    server.answer(MultiplayerConnection::kFindGamePath, test::Answer::neverAnswer());
+    openOnline();
+    ASSERT_TRUE(ui().tap("panels/roomInfo/room/find"));
+    step();
+    ASSERT_TRUE(MC::isSearching);
+    ASSERT_TRUE(ui().shown("panels/roomInfo/searching"));
+    engine::Input::tapKey(engine::KeyCode::Escape);
+    step();
+    EXPECT_FALSE(MC::isSearching);
+    EXPECT_FALSE(ui().shown("panels/roomInfo/searching"));
+    EXPECT_TRUE(ui().shown("panels/roomInfo/room"));
+    EXPECT_TRUE(ui().shown("")) << "the key ended the search, not the map";
+    EXPECT_EQ(menuState(), MenuState::MODESELECT);
 }
 
 TEST_F(MapRoomTest, AFoundGameTakesTheBetClosesTheStoreAndStartsTheOnlineRace) {

@@ -204,6 +204,25 @@ TEST_F(MapScreenTest, BackGoesToTheAreaPickerAndHidingEndsTheMapsRoot) {
     EXPECT_TRUE(GangsController::isOpen()) << "the screen switch shows the area picker";
 }
 
+// A tap on a locked map leaves the shown map's button chosen, so each further tap explains the
+// lock again.
+TEST_F(MapScreenTest, ALockedMapAnswersEveryTapAndTheShownMapStaysChosen) {
+    MenuScreens::displayMap(false);
+    auto isOn = [](const char* map) { return ui().object(std::string("maps/") + map)->GetComponent<engine::Toggle>()->isOn(); };
+    ASSERT_TRUE(isOn("Village"));
+    for (int tap = 0; tap < 2; ++tap) {
+        SCOPED_TRACE(tap);
+        ASSERT_TRUE(ui().tap("maps/Desert"));
+        EXPECT_EQ(openedPopup(), std::make_pair(std::string("Warning"), std::string("Reach level 8 to open this map.")));
+        EXPECT_TRUE(isOn("Village"));
+        EXPECT_FALSE(isOn("Desert"));
+        EXPECT_EQ(screen->currentMap, LevelType::Village);
+        EXPECT_TRUE(ui().shown("scroll/picture/Village"));
+        PopupController::hide();
+        step();
+    }
+}
+
 TEST_F(MapScreenTest, AMapButtonThatNamesNoMapChangesNothing) {
     MenuScreens::displayMap(false);
     engine::GameObject* desert = ui().object("maps/Desert");

@@ -219,7 +219,7 @@ TEST_F(MenuFixture, MultiplayerForwardHidesTheMainScreensExtras) {
     EXPECT_FALSE(main().shown("gameOffer"));
     EXPECT_FALSE(main().shown("rateUs"));
     EXPECT_FALSE(main().shown("like"));
-    EXPECT_TRUE(main().shown("onlinePanel/search"));
+    EXPECT_TRUE(menu()->searchOpponentButtonGO->activeSelf()) << "the lobby's search button";
     EXPECT_FALSE(ApplicationData::shouldForwardToMultiplayer);
 }
 
@@ -314,6 +314,7 @@ TEST_F(MenuFixture, GarageBackReturnsToTheScreenItWasEnteredFrom) {
 }
 
 TEST_F(MenuFixture, ModeButtonsSwitchScreensAndSetTheGameType) {
+    dc().setLevel(13);  // every mode open
     load();
     step(30);
     EXPECT_TRUE(modes().tap("buttons/BtnOnlineRaces"));

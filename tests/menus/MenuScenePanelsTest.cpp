@@ -1,3 +1,4 @@
+#include "core/DataController.h"
 #include "menus/BillboardController.h"
 #include "menus/ExitController.h"
 #include "menus/FlyBox.h"
@@ -18,6 +19,11 @@ namespace {
 class MenuScenePanelsTest : public testsupport::EngineFixture {};
 
 TEST_F(MenuScenePanelsTest, TheMenuSceneHoldsEveryPanel) {
+    // No first-launch version is stored, so every mode is open: a rider who has had their tips.
+    DataController& data = *DataController::instance();
+    data.setShouldDisplayTrainerForFreeMode(false);
+    data.setShouldDisplayTrainerForCustomizableMode(false);
+    data.setShouldDisplayTrainerForPoliceMode(false);
     ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
     step();
     ASSERT_NE(HighlightController::instance(), nullptr);

@@ -84,35 +84,87 @@ TEST_F(MenuSceneTest, TheMenuHoldsTheVideoBoxAndTheFreeBikeIconFollowsItsBike) {
     EXPECT_FALSE(testsupport::ScreenDriver::find("Menu/MainScreen/container/freeBike").shown(""));
 }
 
-// The mode buttons lead to the pickers and the missions map, whose back buttons and the
-// hardware back key bring the main screen back.
-TEST_F(MenuSceneTest, ModeScreensAndBackAgain) {
-    // A rider who has had the coach's tips on these modes: none holds the back key.
-    dc().setShouldDisplayTrainerForFreeMode(false);
-    dc().setShouldDisplayTrainerForPoliceMode(false);
-    ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
-    step(30);
-    testsupport::ScreenDriver modes = testsupport::ScreenDriver::find("Menu/MainMenu/ModeButtons");
-    struct Mode {
-        const char* button;
-        MenuState state;
-        const char* screen;
-    };
-    for (const Mode& mode : {Mode{"buttons/BtnFreeRide", MenuState::FREERIDE_MENU, "freeRide"},
-                             Mode{"buttons/BtnPolice", MenuState::POLICE_MODE_MENU, "police"},
-                             Mode{"buttons/BtnMissions", MenuState::MISSIONS_MENU, "missions"}}) {
+// The main menu's modes, each with the level that opens it and what it opens: a screen of its
+// own (left with the back key) or an overlay over the main screen.
+struct MenuMode {
+    const char* button;
+    float level;
+    MenuState state;
+    const char* screen;  // a screen of MenuFixture::screenOpen, or none for the online lobby
+};
+constexpr MenuMode kMenuModes[] = {
+    {"BtnMissions", 3, MenuState::MISSIONS_MENU, "missions"},
+    {"BtnPolice", 5, MenuState::POLICE_MODE_MENU, "police"},
+    {"BtnFreeRide", 7, MenuState::FREERIDE_MENU, "freeRide"},
+    {"BtnOnlineRaces", 9, MenuState::ONLINE_RACES_MENU, nullptr},
+    {"BtnDailyRaces", 11, MenuState::PLAYNOWSCREEN, "dailyRaces"},
+    {"BtnCustomRace", 13, MenuState::PLAYNOWSCREEN, "customRace"},
+};
+
+class MenuModeTest : public MenuFixture {
+protected:
+    void enterAt(float level) {
+        dc().setLevel(level);
+        // A rider who has had the coach's tips on these modes: none holds the back key.
+        dc().setShouldDisplayTrainerForFreeMode(false);
+        dc().setShouldDisplayTrainerForPoliceMode(false);
+        dc().setShouldDisplayTrainerForCustomizableMode(false);
+        dc().setShouldDisplayTrainerForOnlineMode(false);
+        ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
+        step(30);
+    }
+    static bool opened(const MenuMode& mode) {
+        if (std::string(mode.screen ? mode.screen : "") == "customRace") return CustomizeUIController::isOpen();
+        return mode.screen ? screenOpen(mode.screen) : MenuController::menuState == mode.state;
+    }
+    static testsupport::ScreenDriver modes() { return testsupport::ScreenDriver::find("Menu/MainMenu/ModeButtons"); }
+};
+
+// Each mode opens at exactly its level, and its back key brings the main screen back.
+TEST_F(MenuModeTest, EachModeOpensAtItsLevelAndTheBackKeyReturns) {
+    for (const MenuMode& mode : kMenuModes) {
         SCOPED_TRACE(mode.button);
-        EXPECT_TRUE(modes.tap(mode.button));
+        enterAt(mode.level);
+        const std::string button = std::string("buttons/") + mode.button;
+        EXPECT_FALSE(modes().shown(button + "/Lock"));
+        EXPECT_TRUE(modes().tap(button));
+        step();
         EXPECT_EQ(MenuController::menuState, mode.state);
-        EXPECT_TRUE(screenOpen(mode.screen));
-        EXPECT_FALSE(modes.shown("")) << "the mode buttons go with the main screen";
+        EXPECT_TRUE(opened(mode));
+        EXPECT_FALSE(PopupController::isOpen());
+        if (mode.state != MenuState::PLAYNOWSCREEN)
+            EXPECT_FALSE(modes().shown("")) << "the mode buttons go with the main screen";
         step(10);
         engine::Input::tapKey(engine::KeyCode::Escape);
         step();
         EXPECT_EQ(MenuController::menuState, MenuState::PLAYNOWSCREEN);
-        EXPECT_FALSE(screenOpen(mode.screen));
-        EXPECT_TRUE(modes.shown("buttons"));
-        step(30);
+        EXPECT_FALSE(opened(mode));
+        EXPECT_TRUE(modes().shown("buttons"));
+    }
+}
+
+// Below its level a mode shows its lock; a tap lands on the lock, which names the level, and
+// nothing opens.
+TEST_F(MenuModeTest, BelowItsLevelAModeOpensNothingAndItsLockNamesTheLevel) {
+    for (const MenuMode& mode : kMenuModes) {
+        SCOPED_TRACE(mode.button);
+        enterAt(mode.level - 0.01f);
+        const std::string button = std::string("buttons/") + mode.button;
+        ASSERT_TRUE(modes().shown(button + "/Lock"));
+        EXPECT_EQ(modes().text(button + "/Lock/Text"), std::to_string(static_cast<int>(mode.level)));
+        EXPECT_TRUE(modes().tap(button));
+        step();  // the popup opens at the end of the frame
+        EXPECT_EQ(MenuController::menuState, MenuState::PLAYNOWSCREEN);
+        EXPECT_FALSE(opened(mode));
+        ASSERT_TRUE(PopupController::isOpen());
+        testsupport::ScreenDriver popup = testsupport::ScreenDriver::find("Popup/container");
+        EXPECT_EQ(popup.text("title"), "Warning");
+        EXPECT_EQ(popup.text("message"),
+                  "Reach level " + std::to_string(static_cast<int>(mode.level)) + " to unlock this mode.");
+        engine::Input::tapKey(engine::KeyCode::Escape);
+        step();
+        EXPECT_FALSE(PopupController::isOpen());
+        EXPECT_EQ(MenuController::menuState, MenuState::PLAYNOWSCREEN);
     }
 }
 

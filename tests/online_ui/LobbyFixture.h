@@ -61,6 +61,9 @@ protected:
         MenuScreens::displayStore = [this](StoreTypes page) { storePages.push_back(page); };
         MenuScreens::hideStore = [this](bool force) { storeHides.push_back(force); };
         step();
+        // The main screen's hint on a mode the rider's level has opened comes with the first
+        // frame; these tests follow the lobby's own.
+        coaches.clear();
         lobby = OnlineRacesController::instance();
         ASSERT_NE(lobby, nullptr);
     }

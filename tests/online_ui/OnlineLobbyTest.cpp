@@ -317,7 +317,16 @@ protected:
 
 TEST_P(OnlineLobbyLockTest, RoomsOpenByLevel) {
     const LockCase& c = GetParam();
-    openLobby();
+    if (c.level < 9) {
+        // The main menu's online button opens at 9; below it the rider comes back to the lobby
+        // from an online race of the map's room, whose results send them there.
+        ApplicationData::shouldForwardToMultiplayer = true;
+        ASSERT_TRUE(engine::SceneManager::loadSceneNow("mainmenu"));
+        step();
+        ASSERT_TRUE(OnlineRacesController::isOpen());
+    } else {
+        openLobby();
+    }
     struct Room {
         const char* map;
         bool open;

@@ -10,6 +10,7 @@
 
 #include "shell/ApplicationController.h"
 #include "core/DataControllerFixture.h"
+#include "platform/Localization.h"
 #include "platform/Http.h"
 #include "platform/Log.h"
 #include "platform/Routine.h"
@@ -219,6 +220,20 @@ TEST_F(SettingsSyncTest, TheSyncPostsEveryFieldInOrderWithOneCarsEntryPerOwnedBi
         {"coin_transactions", R"([{"transactionType":7,"date":"01/01/2026 03:00:00","coins":5}])"},
     };
     EXPECT_EQ(request.form, expected);
+}
+
+// The "language" field is the language the player chose, read when the sync is sent.
+TEST_F(SettingsSyncTest, TheLanguageSentIsTheOneChosenAtTheTimeOfTheSync) {
+    makeApp();
+    for (const char* code : {"de", "en", "de"}) {
+        SCOPED_TRACE(code);
+        ASSERT_TRUE(engine::Localization::setCurrent(code));
+        const engine::WebForm form = SyncedData::FormData(SyncType::USER);
+        auto it = std::find_if(form.fields().begin(), form.fields().end(), [](auto& f) { return f.first == "language"; });
+        ASSERT_NE(it, form.fields().end());
+        EXPECT_EQ(it->second, code);
+    }
+    engine::Localization::setCurrent("en");
 }
 
 TEST_F(SettingsSyncTest, ANamelessPlayerIsSentAsRiderAndAFreshNumberEachSync) {

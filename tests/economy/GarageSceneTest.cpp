@@ -121,7 +121,8 @@ TEST_F(GarageSceneTest, TheShowroomBikeRollsInOnTheFirstShowOfEveryMenuLoad) {
         EXPECT_EQ(GarageController::instance()->currentCar->model, "bike01");
         const engine::Transform& bike = road->currentCar->gameObject()->transform();
         EXPECT_TRUE(road->coming);
-        EXPECT_GT(engine::Vector3::Distance(bike.localPosition(), RoadCameraController::kBikeStart), 0.01f) << "on its way";
+        EXPECT_GT(engine::Vector3::Distance(bike.localPosition(), RoadCameraController::kBikeStart), 0.01f)
+            << "on its way";
         ASSERT_TRUE(stepUntil([road] { return !road->coming; }, 600));
         EXPECT_LT(engine::Vector3::Distance(bike.localPosition(), RoadCameraController::kBikeRest), 0.05f);
     }

@@ -121,7 +121,9 @@ protected:
     }
     static void pay() { EXPECT_TRUE(engine::SendMessage(PayCallback::kObjectName, "handleResult", "1")); }
     static int32_t storedPremiumCases() { return PlayerKeys::read(MiniGameController::Keys::goldCases); }
-    static bool openCaseButton() { return testsupport::ScreenDriver::find("Menu/MainMenu/ModeButtons").tap("caseOpen"); }
+    static bool openCaseButton() {
+        return testsupport::ScreenDriver::find("Menu/MainMenu/ModeButtons").tap("caseOpen");
+    }
     // Only bikes on the premium strip, so the case gives one.
     static void onlyBikes(MiniGameController* wheel) {
         for (MiniGamePieceData& e : wheel->premiumPieceDatas) e.realCount = e.type == MiniGamePieceType::CAR;

@@ -37,31 +37,12 @@ const bool kResetHooked = [] {
 using MC = MultiplayerConnection;
 
 constexpr float kMarkerFadeDepth = 30.0f;
-constexpr const char* kRowParts[] = {"name", "position", "left_bg", "right_bg"};
 
-void setShown(engine::GameObject* g, bool shown) {
-    if (g) g->SetActive(shown);
-}
-void setShown(const engine::Handle<engine::GameObject>& g, bool shown) { setShown(g.get(), shown); }
-void setText(engine::Text* t, const std::string& text) {
-    if (t) t->text = text;
-}
-void setSprite(engine::Image* image, const std::string& path) {
-    if (image) image->sprite.path = path;
-}
+using RacerCursors::childAt;
+using RacerCursors::setShown;
+using RacerCursors::setSprite;
+using RacerCursors::setText;
 
-template <typename C>
-C* ensure(engine::GameObject* g) {
-    if (!g) return nullptr;
-    if (C* c = g->GetComponent<C>()) return c;
-    return g->AddComponent<C>();
-}
-
-engine::GameObject* childAt(engine::GameObject* parent, const std::string& path) {
-    if (!parent) return nullptr;
-    engine::Transform* t = parent->transform().Find(path);
-    return t ? t->gameObject() : nullptr;
-}
 template <typename C>
 C* childWidget(engine::GameObject* parent, const std::string& path) {
     engine::GameObject* g = childAt(parent, path);
@@ -179,45 +160,24 @@ void MultiPlayerUIController::removeHooks() {
 
 void MultiPlayerUIController::SetPlayers() {
     racerCursors.assign(2, RacerCursor{});
-    auto copyOf = [](engine::GameObject* tmpl) -> engine::GameObject* {
-        if (!tmpl) return nullptr;
-        engine::GameObject* copy = engine::Instantiate(tmpl, tmpl->parent());
-        if (!copy) return nullptr;
-        copy->transform().setLocalScale(engine::Vector3::one());
-        copy->SetActive(true);
-        return copy;
-    };
     for (int32_t i = 1; i >= 0; --i) {
-        engine::GameObject* row = copyOf(listItem.get());
-        engine::GameObject* marker = copyOf(racerCursor.get());
-        engine::GameObject* point = copyOf(progressPoint.get());
-        if (point) point->transform().setLocalPosition(engine::Vector3::zero());
+        const RacerCursors::Widgets copies =
+            RacerCursors::copyTemplates(listItem.get(), racerCursor.get(), progressPoint.get());
         RacerCursor& racer = racerCursors[static_cast<size_t>(i)];
         racer.id = i;
         if (i == 0) {
             racer.label = RacerLabels::Player;
             RacerData* me = playerRecord();
             racer.name = me ? me->avatar.name : DataController::instance()->playerName();
-            setSprite(childWidget<engine::Image>(row, "photo"), me ? me->avatar.photo : std::string());
-            if (auto* layout = ensure<engine::LayoutElement>(row)) layout->preferredWidth = 350;
-            if (auto* img = point ? point->GetComponent<engine::Image>() : nullptr) {
-                img->sprite = playerPointer;
-                img->color = GameColors::racePlayerColor;
-            }
+            setSprite(childWidget<engine::Image>(copies.row, "photo"), me ? me->avatar.photo : std::string());
+            RacerCursors::markPlayer(copies, playerPointer);
         } else {
             racer.label = RacerLabels::Racer1;
             const GameUserData* rival = opponentRecord();
             racer.name = plainName(rival ? rival->Name : std::string());
         }
-        setText(childWidget<engine::Text>(row, "name"), racer.name);
-        racer.cursorGroup.reset(ensure<engine::CanvasGroup>(marker));
-        racer.cursorRect.reset(ensure<engine::RectTransform>(marker));
-        racer.listRect.reset(ensure<engine::RectTransform>(row));
-        racer.listFlag.reset(childAt(row, "flag"));
-        racer.listCross.reset(childAt(row, "cross"));
-        racer.listPos.reset(childWidget<engine::Text>(row, "position"));
-        racer.progressPoint.reset(ensure<engine::RectTransform>(point));
-        setText(racer.listPos.get(), std::to_string(2 - i));
+        setText(childWidget<engine::Text>(copies.row, "name"), racer.name);
+        RacerCursors::attach(racer, copies, 2 - i);
     }
     setText(titleLabel.get(), engine::Localization::translate("multiplayer"));
     setShown(listItem, false);
@@ -228,32 +188,12 @@ void MultiPlayerUIController::SetPlayers() {
     resetRace();
 }
 
-void MultiPlayerUIController::tintRow(const RacerCursor& racer, engine::Color color) const {
-    engine::GameObject* row = racer.listRect ? racer.listRect->gameObject() : nullptr;
-    for (const char* name : kRowParts) {
-        engine::GameObject* p = childAt(row, name);
-        if (!p) continue;
-        if (auto* t = p->GetComponent<engine::Text>()) t->color = color;
-        if (auto* img = p->GetComponent<engine::Image>()) img->color = color;
-    }
-}
-
 void MultiPlayerUIController::resetRace() {
     cancelInvoke();
     raceEndDecided_ = raceEndShown_ = false;
     setText(playerPosition.get(), "0");
     totalRaceDistance = MC::SelectedRoomType ? static_cast<float>(MC::SelectedRoomType->TargetDistance) : 0.0f;
-    for (RacerCursor& racer : racerCursors) {
-        racer.raceEnded = racer.eliminated = false;
-        racer.finalPos = 0;
-        racer.finalTime = 0;
-        if (auto* rect = racer.cursorRect.get()) rect->anchoredPosition = {0, -5000};
-        setShown(racer.listCross, false);
-        setShown(racer.listFlag, false);
-        if (auto* p = racer.progressPoint.get()) p->gameObject()->SetActive(true);
-        if (auto* m = racer.cursorRect.get()) m->gameObject()->SetActive(true);
-        tintRow(racer, racer.id == 0 ? GameColors::racePlayerColor : engine::Color::white());
-    }
+    for (RacerCursor& racer : racerCursors) RacerCursors::resetForRace(racer);
 }
 
 float MultiPlayerUIController::racerDistance(int32_t racerIndex) const {

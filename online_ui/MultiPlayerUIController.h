@@ -86,7 +86,6 @@ private:
     void displayRaceEndDelayed();
     void recordMultiDelayed();
     void enableRaceEndMenus();
-    void tintRow(const RacerCursor& racer, engine::Color color) const;
     void fillCard(engine::GameObject* card, const RacerCursor& racer) const;
     void installHooks();
     void removeHooks();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/GameColors.h"
 #include "platform/Camera.h"
 #include "platform/Culture.h"
 #include "platform/Render.h"
@@ -10,6 +11,24 @@
 
 namespace RacerCursors {
 namespace {
+constexpr const char* kRowParts[] = {"name", "position", "left_bg", "right_bg"};
+
+template <typename C>
+C* ensure(engine::GameObject* g) {
+    if (!g) return nullptr;
+    if (C* c = g->GetComponent<C>()) return c;
+    return g->AddComponent<C>();
+}
+
+engine::GameObject* copyOf(engine::GameObject* tmpl) {
+    if (!tmpl) return nullptr;
+    engine::GameObject* copy = engine::Instantiate(tmpl, tmpl->parent());
+    if (!copy) return nullptr;
+    copy->transform().setLocalScale(engine::Vector3::one());
+    copy->SetActive(true);
+    return copy;
+}
+
 float foldedAngle(float degrees) {
     float a = std::fmod(degrees, 360.0f);
     if (a > 180.0f) a -= 360.0f;
@@ -56,4 +75,59 @@ std::string clock(int64_t milliseconds) {
     return engine::Culture::twoDigits(minutes) + ":" + engine::Culture::twoDigits(seconds) + ":" +
            engine::Culture::twoDigits(hundredths);
 }
+
+engine::GameObject* childAt(engine::GameObject* parent, const std::string& path) {
+    if (!parent) return nullptr;
+    engine::Transform* t = parent->transform().Find(path);
+    return t ? t->gameObject() : nullptr;
+}
+
+Widgets copyTemplates(engine::GameObject* row, engine::GameObject* marker, engine::GameObject* point) {
+    Widgets made{copyOf(row), copyOf(marker), copyOf(point)};
+    if (made.point) made.point->transform().setLocalPosition(engine::Vector3::zero());
+    return made;
+}
+
+void markPlayer(const Widgets& widgets, const engine::ResourcePath& pointer) {
+    if (auto* layout = ensure<engine::LayoutElement>(widgets.row)) layout->preferredWidth = 350;
+    if (auto* img = widgets.point ? widgets.point->GetComponent<engine::Image>() : nullptr) {
+        img->sprite = pointer;
+        img->color = GameColors::racePlayerColor;
+    }
+}
+
+void attach(RacerCursor& racer, const Widgets& widgets, int32_t place) {
+    racer.cursorGroup.reset(ensure<engine::CanvasGroup>(widgets.marker));
+    racer.cursorRect.reset(ensure<engine::RectTransform>(widgets.marker));
+    racer.listRect.reset(ensure<engine::RectTransform>(widgets.row));
+    racer.listFlag.reset(childAt(widgets.row, "flag"));
+    racer.listCross.reset(childAt(widgets.row, "cross"));
+    engine::GameObject* pos = childAt(widgets.row, "position");
+    racer.listPos.reset(pos ? pos->GetComponent<engine::Text>() : nullptr);
+    racer.progressPoint.reset(ensure<engine::RectTransform>(widgets.point));
+    if (engine::Text* shown = racer.listPos.get()) shown->text = std::to_string(place);
+}
+
+void tintRow(const RacerCursor& racer, engine::Color color) {
+    engine::GameObject* row = racer.listRect ? racer.listRect->gameObject() : nullptr;
+    for (const char* name : kRowParts) {
+        engine::GameObject* p = childAt(row, name);
+        if (!p) continue;
+        if (auto* t = p->GetComponent<engine::Text>()) t->color = color;
+        if (auto* img = p->GetComponent<engine::Image>()) img->color = color;
+    }
+}
+
+void resetForRace(RacerCursor& racer) {
+    racer.raceEnded = racer.eliminated = false;
+    racer.finalPos = 0;
+    racer.finalTime = 0;
+    if (auto* rect = racer.cursorRect.get()) rect->anchoredPosition = {0, -5000};
+    if (auto* cross = racer.listCross.get()) cross->SetActive(false);
+    if (auto* flag = racer.listFlag.get()) flag->SetActive(false);
+    if (auto* p = racer.progressPoint.get()) p->gameObject()->SetActive(true);
+    if (auto* m = racer.cursorRect.get()) m->gameObject()->SetActive(true);
+    tintRow(racer, racer.id == 0 ? GameColors::racePlayerColor : engine::Color::white());
+}
+
 }  // namespace RacerCursors

@@ -34,7 +34,6 @@ const bool kResetHooked = [] {
 constexpr float kMarkerFadeDepth = 15.0f;
 constexpr float kMarkerRange = 0.15f;  // km ahead of the player that still gets a marker
 constexpr float kEliminationBarRange = 0.5f;
-constexpr const char* kRowParts[] = {"name", "position", "left_bg", "right_bg"};
 
 std::string lower(std::string_view name) {
     std::string out(name);
@@ -42,33 +41,10 @@ std::string lower(std::string_view name) {
     return out;
 }
 
-void setShown(engine::GameObject* g, bool shown) {
-    if (g) g->SetActive(shown);
-}
-void setShown(const engine::Handle<engine::GameObject>& g, bool shown) { setShown(g.get(), shown); }
-
-void setText(engine::Text* t, const std::string& text) {
-    if (t) t->text = text;
-}
-
-// Pictures have no pixel size headless; the front end sizes them natively from the sprite.
-void setSprite(engine::Image* image, const std::string& path) {
-    if (image) image->sprite.path = path;
-}
-
-template <typename C>
-C* ensure(engine::GameObject* g) {
-    if (!g) return nullptr;
-    if (C* c = g->GetComponent<C>()) return c;
-    return g->AddComponent<C>();
-}
-
-// The child by path, quietly: rows and cards of other layouts may leave parts out.
-engine::GameObject* childAt(engine::GameObject* parent, const std::string& path) {
-    if (!parent) return nullptr;
-    engine::Transform* t = parent->transform().Find(path);
-    return t ? t->gameObject() : nullptr;
-}
+using RacerCursors::childAt;
+using RacerCursors::setShown;
+using RacerCursors::setSprite;
+using RacerCursors::setText;
 
 RaceData* catalogueRace() {
     RacingController* rc = RacingController::instance();
@@ -222,55 +198,32 @@ void RacingUIController::createRacerRecords() {
     RacingController* rc = RacingController::instance();
     const int32_t n = static_cast<int32_t>(currentRace.racers.size()) + 1;
     racerCursors.assign(static_cast<size_t>(n), RacerCursor{});
-    auto copyOf = [](engine::GameObject* tmpl) -> engine::GameObject* {
-        if (!tmpl) return nullptr;
-        engine::GameObject* copy = engine::Instantiate(tmpl, tmpl->parent());
-        if (!copy) return nullptr;
-        copy->transform().setLocalScale(engine::Vector3::one());
-        copy->SetActive(true);
-        return copy;
-    };
     for (int32_t i = n - 1; i >= 0; --i) {
-        engine::GameObject* row = copyOf(listItem.get());
-        engine::GameObject* marker = copyOf(racerCursor.get());
-        engine::GameObject* point = copyOf(progressPoint.get());
-        if (point) point->transform().setLocalPosition(engine::Vector3::zero());
-
+        const RacerCursors::Widgets copies =
+            RacerCursors::copyTemplates(listItem.get(), racerCursor.get(), progressPoint.get());
         RacerCursor& racer = racerCursors[static_cast<size_t>(i)];
         racer.id = i;
         RacerData* data = nullptr;
         if (i == 0) {
             racer.label = RacerLabels::Player;
             data = rc ? rc->getPlayerData() : nullptr;
-            if (auto* layout = ensure<engine::LayoutElement>(row)) layout->preferredWidth = 350;
-            if (auto* img = point ? point->GetComponent<engine::Image>() : nullptr) {
-                img->sprite = playerPointer;
-                img->color = GameColors::racePlayerColor;
-            }
+            RacerCursors::markPlayer(copies, playerPointer);
         } else {
             racer.label = currentRace.racers[static_cast<size_t>(i - 1)];
             data = rc ? rc->getRacerDataFromName(racer.label) : nullptr;
             racer.aiController.reset(findRacerBike(racer.label));
-            if (engine::GameObject* rank = childAt(marker, "rank")) setText(rank->GetComponent<engine::Text>(), "1");
+            if (engine::GameObject* rank = childAt(copies.marker, "rank")) setText(rank->GetComponent<engine::Text>(), "1");
         }
         if (!data) engine::Debug::LogWarning("RacingUIController: no racer record for " + std::string(enumName(racer.label)));
         racer.name = data ? data->avatar.name : std::string(enumName(racer.label));
-        if (engine::GameObject* photo = childAt(row, "photo"))
+        if (engine::GameObject* photo = childAt(copies.row, "photo"))
             setSprite(photo->GetComponent<engine::Image>(), data ? data->avatar.photo : std::string());
-        if (engine::GameObject* name = childAt(row, "name")) setText(name->GetComponent<engine::Text>(), racer.name);
+        if (engine::GameObject* name = childAt(copies.row, "name")) setText(name->GetComponent<engine::Text>(), racer.name);
 
-        racer.cursorGroup.reset(ensure<engine::CanvasGroup>(marker));
-        racer.cursorRect.reset(ensure<engine::RectTransform>(marker));
-        racer.listRect.reset(ensure<engine::RectTransform>(row));
-        racer.listFlag.reset(childAt(row, "flag"));
-        racer.listCross.reset(childAt(row, "cross"));
-        engine::GameObject* pos = childAt(row, "position");
-        racer.listPos.reset(pos ? pos->GetComponent<engine::Text>() : nullptr);
-        racer.progressPoint.reset(ensure<engine::RectTransform>(point));
-        engine::GameObject* rank = childAt(marker, "rank");
+        RacerCursors::attach(racer, copies, n - i);
+        engine::GameObject* rank = childAt(copies.marker, "rank");
         racer.racerPos.reset(rank ? rank->GetComponent<engine::Text>() : nullptr);
-        setText(racer.listPos.get(), std::to_string(n - i));
-        tintRow(racer, i == 0 ? GameColors::racePlayerColor : engine::Color::white());
+        RacerCursors::tintRow(racer, i == 0 ? GameColors::racePlayerColor : engine::Color::white());
     }
 }
 
@@ -290,16 +243,6 @@ void RacingUIController::setBonusComment() {
     for (size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + limit.size()))
         text.replace(at, 2, limit);
     setText(bonusCommentLabel.get(), text);
-}
-
-void RacingUIController::tintRow(const RacerCursor& racer, engine::Color color) const {
-    engine::GameObject* row = racer.listRect ? racer.listRect->gameObject() : nullptr;
-    for (const char* name : kRowParts) {
-        engine::GameObject* p = childAt(row, name);
-        if (!p) continue;
-        if (auto* t = p->GetComponent<engine::Text>()) t->color = color;
-        if (auto* img = p->GetComponent<engine::Image>()) img->color = color;
-    }
 }
 
 void RacingUIController::resetRace() {
@@ -330,16 +273,8 @@ void RacingUIController::resetRace() {
             break;
     }
     for (RacerCursor& racer : racerCursors) {
-        racer.raceEnded = racer.eliminated = false;
-        racer.finalPos = 0;
-        racer.finalTime = 0;
         if (racer.id > 0 && !racer.aiController) racer.aiController.reset(findRacerBike(racer.label));
-        if (auto* rect = racer.cursorRect.get()) rect->anchoredPosition = {0, -5000};
-        setShown(racer.listCross, false);
-        setShown(racer.listFlag, false);
-        if (auto* p = racer.progressPoint.get()) p->gameObject()->SetActive(true);
-        if (auto* m = racer.cursorRect.get()) m->gameObject()->SetActive(true);
-        tintRow(racer, racer.id == 0 ? GameColors::racePlayerColor : engine::Color::white());
+        RacerCursors::resetForRace(racer);
     }
     if (currentRace.bonusType == RaceBonusType::None) return;
     setBonusComment();
@@ -512,7 +447,7 @@ void RacingUIController::eliminateLastRacer() {
     if (auto* p = last->progressPoint.get()) p->gameObject()->SetActive(false);
     setShown(last->listCross, true);
     showMessage(last->name + " " + ApplicationData::term("eliminated"), 1.0f);
-    tintRow(*last, GameColors::raceEliminatedColor);
+    RacerCursors::tintRow(*last, GameColors::raceEliminatedColor);
     if (last->id != 0) {
         if (AIController* ai = last->aiController.get()) ai->isActive = false;
         if (getActiveRacerCount() == 1) invoke("winRacingDelayed", 1.0f, [this] { winRacingDelayed(); });

@@ -120,7 +120,6 @@ private:
     void runBonusClock(float dt);
     void setBonusComment();
     void closeRacer(RacerCursor& racer);
-    void tintRow(const RacerCursor& racer, engine::Color color) const;
     void fillCard(engine::GameObject* card, const RacerCursor& racer) const;
     void payDailyRace();
     AIController* findRacerBike(RacerLabels label) const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -127,6 +128,12 @@ public:
         posix_spawn_file_actions_destroy(&files);
         posix_spawnattr_destroy(&attr);
         ::close(fds[1]);
+        // A game that never reaches what a test waits for fails that test instead of hanging it.
+        watchdog_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            const bool ended = grew_.wait_for(lock, std::chrono::minutes(2), [this] { return ended_; });
+            if (!ended && pid_ > 0) ::kill(pid_, SIGKILL);
+        });
         reader_ = std::thread([this, fd = fds[0]] {
             std::array<char, 4096> buf{};
             for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;) {
@@ -146,6 +153,7 @@ public:
             ::waitpid(pid_, nullptr, 0);
         }
         if (reader_.joinable()) reader_.join();
+        endWatch();
     }
     Spawned(const Spawned&) = delete;
     Spawned& operator=(const Spawned&) = delete;
@@ -170,6 +178,7 @@ public:
         int status = 0;
         while (!reaped_) status = waitForChange();
         if (reader_.joinable()) reader_.join();
+        endWatch();
         return status;
     }
     std::string err() {
@@ -179,10 +188,21 @@ public:
     std::string out() const { return slurp(outFile_); }
 
 private:
+    void endWatch() {
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+            grew_.notify_all();
+        }
+        if (watchdog_.joinable()) watchdog_.join();
+    }
+
     std::string outFile_;
     pid_t pid_ = -1;
     bool reaped_ = false;
+    bool ended_ = false;
     std::thread reader_;
+    std::thread watchdog_;
     std::mutex mutex_;
     std::condition_variable grew_;
     std::string err_;

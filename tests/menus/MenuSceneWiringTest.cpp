@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,7 @@ TEST_F(MenuSceneWiringTest, TheMissionsMapShowsItsFirstRaceThroughTheCoach) {
 TEST_F(MenuSceneWiringTest, TheBillboardOpensItsLinkWhenTheGarageCameraFacesIt) {
     const std::string picture = "https://pictures.example/board.png";
     engine::Picture p{4, 2, std::vector<uint8_t>(32, 90)};
-    ASSERT_TRUE(engine::writeFileAtomic(Utilities::imageCachePath(picture), *p.encodePNG()));
+    Utilities::keepPicture(picture, std::make_shared<const engine::Picture>(p));
     synced().exitApps = {{picture, "", 0, "Orbit Racers", "https://apps.example/orbit"}};
     noModeTips();
     enter();
@@ -141,7 +142,7 @@ TEST_F(MenuSceneWiringTest, TheExitScreensAppButtonsOpenTheirApps) {
     for (const char* name : {"orbit", "dune", "comet"}) {
         const std::string icon = std::string("https://pictures.example/") + name + ".png";
         engine::Picture p{2, 2, std::vector<uint8_t>(16, 120)};
-        ASSERT_TRUE(engine::writeFileAtomic(Utilities::imageCachePath(icon), *p.encodePNG()));
+        Utilities::keepPicture(icon, std::make_shared<const engine::Picture>(p));
         apps.push_back({"", icon, 0, name, std::string("https://apps.example/") + name});
     }
     synced().exitApps = apps;

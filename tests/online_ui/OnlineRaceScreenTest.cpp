@@ -160,6 +160,36 @@ TEST_F(OnlineRaceScreenTest, FinishingFirstWinsCountsTheSeasonWinAndUploadsTheRi
     EXPECT_EQ(dc().wins(), wins + 1);
 }
 
+// The race end comes twice: from the race core at the finish and again from the continue offer's
+// skip, which ends a race the same way. The win counts once, the ride goes up once and continue
+// opens the results once.
+TEST_F(OnlineRaceScreenTest, ARaceEndRaisedTwiceCountsTheWinOnceUploadsOnceAndShowsTheResultsOnce) {
+    race(LevelType::Winter);
+    const int32_t wins = dc().wins();
+    place(opponent(), 2.0f);
+    place(car(), 3.01f);
+    step();
+    ASSERT_TRUE(MultiPlayerUIController::isOpen());
+    ASSERT_NE(GameController::instance(), nullptr);
+    GameController::instance()->displayRaceEnd(true);
+    step();
+    screen->endRacing(RaceState::Win);
+    EXPECT_EQ(dc().wins(), wins + 1);
+    EXPECT_EQ(dc().multiplayerMap3WonCount(), 1);
+
+    step(40);
+    ASSERT_TRUE(server.waitForRequests(1));
+    engine::Http::waitForActivity(200);
+    step(120);
+    EXPECT_EQ(server.requestCount(), 1u) << "the ride goes up once";
+    ASSERT_TRUE(ui().tap("raceEndContainer/clickArea"));
+    step();
+    EXPECT_FALSE(ui().tap("raceEndContainer/clickArea"));
+    EXPECT_EQ(resultsShown, 1);
+    EXPECT_EQ(dc().wins(), wins + 1);
+    EXPECT_EQ(dc().multiplayerMap3WonCount(), 1);
+}
+
 TEST_F(OnlineRaceScreenTest, AnOpponentWhoFinishedFirstWinsAndALossCountsNothing) {
     race(LevelType::Winter);
     const int32_t wins = dc().wins();

@@ -356,6 +356,37 @@ TEST_F(ApplicationControllerHandlersTest, APushTokenAndAReferrerAreStoredAndSent
     server.stop();
 }
 
+// The longest referrer kept is 1,024 characters; one more is ignored and the kept one stays.
+TEST_F(ApplicationControllerHandlersTest, AReferrerOfUpTo1024CharactersIsKeptAndSentWithTheSync) {
+    test::LoopbackServer server;
+    engine::ServerConfig::set(engine::ServerConfig::kGameServer, server.baseUrl());
+    struct Case {
+        size_t length;
+        bool kept;
+    };
+    const Case cases[] = {{1023, true}, {1024, true}, {1025, false}};
+    std::string expected = dc().referrer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        engine::Debug::clear();
+        const std::string referrer(c.length, static_cast<char>('a' + c.length % 26));
+        const size_t before = server.requestCount();
+        app->referrerReceived(referrer);
+        if (c.kept) expected = referrer;
+        EXPECT_EQ(dc().referrer(), expected);
+        EXPECT_EQ(engine::Debug::count("Install referrer ignored"), c.kept ? 0u : 1u);
+        if (!c.kept) continue;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (server.requestCount() < before + 1 && std::chrono::steady_clock::now() < deadline) {
+            engine::Http::waitForActivity(20);
+            step(1, 0.5f);
+        }
+        ASSERT_EQ(server.requestCount(), before + 1);
+        EXPECT_EQ(server.requests().back().formValues("referrer"), std::vector<std::string>{referrer});
+    }
+    server.stop();
+}
+
 TEST_F(ApplicationControllerHandlersTest, TheLastUnlockedAreaIsTheLastOpenMapInCatalogueOrder) {
     EXPECT_EQ(app->data().GetLastUnlockedArea(), "") << "no race catalogue";
     auto* races = engine::GameObject::create("RacingController")->AddComponent<RacingController>();

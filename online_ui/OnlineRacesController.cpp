@@ -87,6 +87,7 @@ void OnlineRacesController::readFields(engine::FieldReader& r) {
 
 void OnlineRacesController::awake() {
     _instance.set(this);
+    setUpRooms();
     hooksOwner_ = this;
     MenuScreens::onlineLobby = {[] {
                                     if (OnlineRacesController* lobby = instance()) lobby->display();
@@ -138,6 +139,12 @@ void OnlineRacesController::onDestroy() {
 
 void OnlineRacesController::start() {
     _instance.set(this);
+    setUpRooms();
+}
+
+// Done at wake-up as well as at start: the menu can open the lobby in the frame the scene loads
+// (back from an online race), before any start has run, and the rooms must show their real locks.
+void OnlineRacesController::setUpRooms() {
     if (started_) return;
     started_ = true;
     lastSelectedMap = LevelType::Village;

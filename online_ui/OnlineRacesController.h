@@ -73,6 +73,7 @@ public:
     void onDestroy() override;
 
 private:
+    void setUpRooms();
     static const MultiPlayerGameType* roomOf(LevelType map);
     engine::Routine coach(int32_t trainingType, engine::Handle<engine::Image> target, float size, float time);
     void fillRoom(engine::GameObject* button, const MultiPlayerGameType& room);

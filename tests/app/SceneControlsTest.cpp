@@ -111,8 +111,6 @@ const Known kDecorative[] = {
 // Dead controls whose mending is under way elsewhere; an entry goes once its fix is in.
 const Known kBeingMended[] = {
     // The menu's screens.
-    {Kind::Control, "mainmenu", "Map/container/scroll/picture/garage/button",
-     "the map screen's garage button is not bound"},
     {Kind::Control, "mainmenu", "CustomRace/container/panel/right/racingSettings/racers/stepper/minus",
      "the custom race's racer stepper minus is not bound"},
     {Kind::Control, "mainmenu", "CustomRace/container/panel/right/racingSettings/racers/stepper/plus",
@@ -126,9 +124,6 @@ const Known kBeingMended[] = {
      "the map room's season rewards are not bound"},
     {Kind::Control, "mainmenu", "Map/container/panels/roomInfo/season/rewardButton3",
      "the map room's season rewards are not bound"},
-    {Kind::Control, "mainmenu", "Menu/MainScreen/container/back", "the main screen's back button is not bound"},
-    {Kind::Control, "mainmenu", "Menu/MainScreen/container/onlinePanel/search",
-     "the main screen's online search is not bound"},
     {Kind::Control, "mainmenu", "MiniGame/container/wheel/premium/piece06/close",
      "the case wheel's premium piece close is not bound"},
     {Kind::Control, "mainmenu", "MiniGame/container/wheel/premium/piece06/view",
@@ -138,8 +133,6 @@ const Known kBeingMended[] = {
     {Kind::Control, "mainmenu", "MiniGame/container/wheel/premium/piece11/view",
      "the case wheel's premium piece view is not bound"},
     // Hooks.
-    {Kind::Hook, "mainmenu", "MissionsMenuHooks::displayFirstRaceCoach",
-     "the missions map's first-race coach (ShowFirstRaceFromRaceSelect) is not filled"},
     {Kind::Hook, "*", "SyncedData::currentLanguageCode", "nothing fills the language code"},
 };
 

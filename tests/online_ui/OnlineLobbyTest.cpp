@@ -241,9 +241,15 @@ protected:
     int32_t coinsBefore = 0;
 };
 
-// The lobby's own back button leaves the lobby, and the search ends as it leaves.
-TEST_F(OnlineLobbyLeaveTest, TheLobbysBackButtonCancelsTheSearchAsItLeaves) {
+// The lobby's own back button takes no tap while a search runs; once the back key has ended the
+// search, it leaves the lobby, and nothing of the search comes after.
+TEST_F(OnlineLobbyLeaveTest, TheLobbysBackButtonWaitsForTheSearchToEnd) {
     searchInDesert();
+    EXPECT_FALSE(ui().tap("back"));
+    EXPECT_TRUE(OnlineRacesController::isOpen());
+    EXPECT_TRUE(MC::isSearching);
+    engine::Input::tapKey(engine::KeyCode::Escape);
+    step();
     ASSERT_TRUE(ui().tap("back"));
     EXPECT_FALSE(OnlineRacesController::isOpen());
     EXPECT_EQ(MenuController::menuState, MenuState::PLAYNOWSCREEN);

@@ -6,6 +6,7 @@
 #include "menus/MenuController.h"
 #include "menus/PopupController.h"
 #include "menus/TrainerController.h"
+#include "platform/Log.h"
 #include "support/ScreenDriver.h"
 
 namespace {
@@ -82,6 +83,10 @@ TEST_F(MenuJourneyTest, FromAFreshInstallRoundTheMenuToTheMapsGarageAndBack) {
     EXPECT_TRUE(map.shown(""));
     EXPECT_FALSE(ScreenDriver::find("Garage/ui/container").shown(""));
     EXPECT_EQ(map.text("title"), "Old Mill Village");
+    // Every screen the menu asked for was there when it asked, whatever its place in the scene.
+    EXPECT_FALSE(engine::Debug::contains("MenuScreens: no "));
+    EXPECT_FALSE(engine::Debug::contains("MapShell: no "));
+    EXPECT_FALSE(engine::Debug::contains("the menu shell has not set"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/RacingController.h"
 #include "core/Utilities.h"
 #include "menus/MainMenuController.h"
 #include "menus/MenuFixture.h"
@@ -57,6 +58,32 @@ TEST_F(MenuSceneWiringTest, TheMapsGarageButtonOpensTheGarageAndBackReturnsToThe
     EXPECT_EQ(MenuController::menuState, MenuState::MODESELECT);
     EXPECT_TRUE(map().shown(""));
     EXPECT_FALSE(ScreenDriver::find("Garage/ui/container").shown(""));
+}
+
+// Before Village's third race the coach points at the map's garage button; the tap it asks for
+// opens the garage, and the garage's back returns to the map.
+TEST_F(MenuSceneWiringTest, TheUpgradeTipLeadsThroughTheMapsGarageButton) {
+    noModeTips();
+    dc().setShouldDisplayTrainerForMap(false);
+    dc().setShouldDisplayTrainerForPolice(false);
+    dc().setShouldDisplayTrainerForUpgrade(true);
+    dc().setCurrentRaceIdForLevel(LevelType::Village, 2);
+    RacingController::instance()->InitRaceData();
+    enter();
+    ASSERT_TRUE(openMap());
+    ASSERT_TRUE(map().toggle("scroll/picture/Village/2", true));
+    ScreenDriver coach = ScreenDriver::find("Coach/container");
+    ASSERT_TRUE(stepUntil([] { return TrainerController::isOpen(); }, 120));
+    EXPECT_EQ(TrainerController::instance()->currentType, TrainingTypes::Upgrade);
+    for (int tap = 0; tap < 30 && !coach.shown("eventButton"); ++tap) {
+        step(60);
+        if (coach.shown("box/next")) coach.tap("box/next");
+    }
+    ASSERT_TRUE(coach.shown("eventButton"));
+    ASSERT_TRUE(coach.tap("eventButton"));
+    step();
+    EXPECT_EQ(MenuController::menuState, MenuState::CARSELECT);
+    EXPECT_EQ(MenuController::prevMenuState, MenuState::MODESELECT);
 }
 
 // The main screen's garage button is the one the main screen shows; the map's is on the map.

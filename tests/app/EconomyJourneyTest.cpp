@@ -21,7 +21,7 @@
 #include "services/AdVedioCallBack.h"
 #include "services/KestronaTools.h"
 #include "services/PayCallback.h"
-#include "support/EngineFixture.h"
+#include "app/RaceJourney.h"
 #include "support/ScreenDriver.h"
 
 namespace {
@@ -32,31 +32,15 @@ using testsupport::ScreenDriver;
 // the store's VIP tab while the case wheel is closed is kept and opened on the wheel
 // later; a garage video upgrade watched after the player left the garage still pays. The billing
 // and video kits answer as they would on a phone; everything else is taps on the screens.
-class EconomyJourneyTest : public testsupport::EngineFixture {
+class EconomyJourneyTest : public journey::RaceJourney {
 protected:
     void SetUp() override {
-        EngineFixture::SetUp();
-        engine::ServerConfig::reset();
-        DataController::resetInstance();
-        engine::PlayerPrefs::openDefault(dataDir());
+        RaceJourney::SetUp();
         KestronaTools::Platform::setAndroid(true);  // so purchases and videos reach the kits
     }
     void TearDown() override {
         KestronaTools::Platform::setAndroid(false);
-        engine::Engine::reset();
-        engine::Http::shutdown();
-        engine::ServerConfig::reset();
-        EngineFixture::TearDown();
-    }
-
-    static const std::string& scene() { return engine::SceneManager::activeSceneName(); }
-    static DataController& data() { return *DataController::instance(); }
-    bool reach(const char* name, float seconds) {
-        return stepUntil([name] { return scene() == name; }, static_cast<int>(seconds * 60));
-    }
-    void backKey() {
-        engine::Input::tapKey(engine::KeyCode::Escape);
-        step(2);
+        RaceJourney::TearDown();
     }
     static void paid() { EXPECT_TRUE(engine::SendMessage(PayCallback::kObjectName, "handleResult", "1")); }
     static void watched(int32_t adId) {

@@ -38,18 +38,10 @@ class FirstCareerRaceJourneyTest : public journey::RaceJourney {};
 
 TEST_F(FirstCareerRaceJourneyTest, FromAFreshInstallToTheSecondCareerRace) {
     // 1. The game starts: one second of loader, then the intro cinematic, which the player skips.
-    ASSERT_TRUE(engine::SceneManager::loadSceneNow("boot"));
-    ASSERT_TRUE(reach("scenario", 5));
-    step(30);
-    ASSERT_TRUE(ScreenDriver::find("Canvas").tap("Skip"));
-    ASSERT_TRUE(reach("mainmenu", 2));
-    step();
+    skipTheIntroToTheMenu();
 
     // 2. A player without a name meets the profile editor first, and names the rider.
-    ScreenDriver profile = ScreenDriver::find("ProfileEditor/container");
-    ASSERT_TRUE(stepUntil([&] { return profile.shown(""); }, 30));
-    ASSERT_TRUE(profile.type("panel/name", "Rider 4242"));
-    ASSERT_TRUE(profile.tap("panel/ok"));
+    nameTheRider("Rider 4242");
     EXPECT_EQ(data().playerName(), "Rider 4242");
     const int32_t coinsAtStart = data().coins();
 

@@ -32,18 +32,10 @@ protected:
 
 TEST_F(MenuJourneyTest, FromAFreshInstallRoundTheMenuToTheMapsGarageAndBack) {
     // 1. The boot flow and the intro, skipped.
-    ASSERT_TRUE(engine::SceneManager::loadSceneNow("boot"));
-    ASSERT_TRUE(reach("scenario", 5));
-    step(30);
-    ASSERT_TRUE(ScreenDriver::find("Canvas").tap("Skip"));
-    ASSERT_TRUE(reach("mainmenu", 2));
-    step();
+    skipTheIntroToTheMenu();
 
     // 2. The profile editor names the rider; the coach greets them line by line and points at the garage.
-    ScreenDriver profile = ScreenDriver::find("ProfileEditor/container");
-    ASSERT_TRUE(stepUntil([&] { return profile.shown(""); }, 30));
-    ASSERT_TRUE(profile.type("panel/name", "Rider 4242"));
-    ASSERT_TRUE(profile.tap("panel/ok"));
+    nameTheRider("Rider 4242");
     ScreenDriver coach = ScreenDriver::find("Coach/container");
     ASSERT_TRUE(stepUntil([&] { return coach.shown("box"); }, 120));
     answerCoach(coach);

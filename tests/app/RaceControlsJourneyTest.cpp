@@ -19,16 +19,8 @@ class RaceControlsJourneyTest : public journey::RaceJourney {
 protected:
     // From the first start to the first race of Village, past its controls tutorial.
     void reachTheFirstRace() {
-        ASSERT_TRUE(engine::SceneManager::loadSceneNow("boot"));
-        ASSERT_TRUE(reach("scenario", 5));
-        step(30);
-        ASSERT_TRUE(ScreenDriver::find("Canvas").tap("Skip"));
-        ASSERT_TRUE(reach("mainmenu", 2));
-        step();
-        ScreenDriver profile = ScreenDriver::find("ProfileEditor/container");
-        ASSERT_TRUE(stepUntil([&] { return profile.shown(""); }, 30));
-        ASSERT_TRUE(profile.type("panel/name", "Rider 5151"));
-        ASSERT_TRUE(profile.tap("panel/ok"));
+        skipTheIntroToTheMenu();
+        nameTheRider("Rider 5151");
         ASSERT_TRUE(ScreenDriver::find("Menu/MainMenu/ModeButtons/buttons").tap("BtnRaces"));
         ScreenDriver map = ScreenDriver::find("Map/container");
         ASSERT_TRUE(stepUntil([&] { return map.shown(""); }, 60));

@@ -48,6 +48,23 @@ protected:
         return stepUntil([name] { return scene() == name; }, static_cast<int>(seconds * 60));
     }
     void seconds(float s) { step(static_cast<int>(s * 60 + 0.5f)); }
+
+    // The game starts: one second of loader, then the intro cinematic, which the player skips.
+    void skipTheIntroToTheMenu() {
+        ASSERT_TRUE(engine::SceneManager::loadSceneNow("boot"));
+        ASSERT_TRUE(reach("scenario", 5));
+        step(30);
+        ASSERT_TRUE(ScreenDriver::find("Canvas").tap("Skip"));
+        ASSERT_TRUE(reach("mainmenu", 2));
+        step();
+    }
+    // A player without a name meets the profile editor first, and names the rider.
+    void nameTheRider(const char* name) {
+        ScreenDriver profile = ScreenDriver::find("ProfileEditor/container");
+        ASSERT_TRUE(stepUntil([&] { return profile.shown(""); }, 30));
+        ASSERT_TRUE(profile.type("panel/name", name));
+        ASSERT_TRUE(profile.tap("panel/ok"));
+    }
     void backKey() {
         engine::Input::tapKey(engine::KeyCode::Escape);
         step(2);

@@ -108,32 +108,34 @@ const Known kDecorative[] = {
      "the race's popups show at most two buttons; the third slot stays hidden"},
 };
 
-// Dead controls whose mending is under way elsewhere; an entry goes once its fix is in.
-const Known kBeingMended[] = {
-    // The menu's screens.
+// Controls on a part of a screen whose object first wakes when that part shows (a row a mode shows,
+// a slot the server's app list fills, a won piece on show) and that bind as they wake, so no player
+// meets them unbound. The test named beside each taps it in the shipped scene.
+const Known kBoundWhenShown[] = {
     {Kind::Control, "mainmenu", "CustomRace/container/panel/right/racingSettings/racers/stepper/minus",
-     "the custom race's racer stepper minus is not bound"},
+     "the racers row's stepper binds as the row first shows (CustomRaceTest.TheRacersStepperCountsUpAndDown)"},
     {Kind::Control, "mainmenu", "CustomRace/container/panel/right/racingSettings/racers/stepper/plus",
-     "the custom race's racer stepper plus is not bound"},
-    {Kind::Control, "mainmenu", "Exit/container/panel/apps/app0/button", "the exit screen's app buttons are not bound"},
-    {Kind::Control, "mainmenu", "Exit/container/panel/apps/app1/button", "the exit screen's app buttons are not bound"},
-    {Kind::Control, "mainmenu", "Exit/container/panel/apps/app2/button", "the exit screen's app buttons are not bound"},
+     "the racers row's stepper binds as the row first shows (CustomRaceTest.TheRacersStepperCountsUpAndDown)"},
+    {Kind::Control, "mainmenu", "Exit/container/panel/apps/app0/button",
+     "bound as the server's app list fills the slot (MenuSceneWiringTest.TheExitScreensAppButtonsOpenTheirApps)"},
+    {Kind::Control, "mainmenu", "Exit/container/panel/apps/app1/button",
+     "bound as the server's app list fills the slot (MenuSceneWiringTest.TheExitScreensAppButtonsOpenTheirApps)"},
+    {Kind::Control, "mainmenu", "Exit/container/panel/apps/app2/button",
+     "bound as the server's app list fills the slot (MenuSceneWiringTest.TheExitScreensAppButtonsOpenTheirApps)"},
     {Kind::Control, "mainmenu", "Map/container/panels/roomInfo/season/rewardButton1",
-     "the map room's season rewards are not bound"},
+     "bound as the map's room panel wakes (SeasonPanelTest)"},
     {Kind::Control, "mainmenu", "Map/container/panels/roomInfo/season/rewardButton2",
-     "the map room's season rewards are not bound"},
+     "bound as the map's room panel wakes (SeasonPanelTest)"},
     {Kind::Control, "mainmenu", "Map/container/panels/roomInfo/season/rewardButton3",
-     "the map room's season rewards are not bound"},
+     "bound as the map's room panel wakes (SeasonPanelTest)"},
     {Kind::Control, "mainmenu", "MiniGame/container/wheel/premium/piece06/close",
-     "the case wheel's premium piece close is not bound"},
+     "bound while the won piece is on show (CaseSceneTest)"},
     {Kind::Control, "mainmenu", "MiniGame/container/wheel/premium/piece06/view",
-     "the case wheel's premium piece view is not bound"},
+     "bound while the won piece is on show (CaseSceneTest)"},
     {Kind::Control, "mainmenu", "MiniGame/container/wheel/premium/piece11/close",
-     "the case wheel's premium piece close is not bound"},
+     "bound while the won piece is on show (CaseSceneTest)"},
     {Kind::Control, "mainmenu", "MiniGame/container/wheel/premium/piece11/view",
-     "the case wheel's premium piece view is not bound"},
-    // Hooks.
-    {Kind::Hook, "*", "SyncedData::currentLanguageCode", "nothing fills the language code"},
+     "bound while the won piece is on show (CaseSceneTest)"},
 };
 
 // Log lines that say something the scene needs is not there.
@@ -182,7 +184,7 @@ const std::vector<Hook>& hooks() {
         HOOK(DataController::freeCarHoursLeft, {}, "a test seam: unset, the stored rental end decides"),
         HOOK(DataController::onWinsWritten, {"*"}),
         HOOK(DataController::onCarPurchased, {"*"}),
-        HOOK(SyncedData::currentLanguageCode, {"*"}),
+        HOOK(SyncedData::currentLanguageCode, {}, "a test seam: unset, the sync sends the language the localisation facility holds"),
         HOOK(SyncedData::gameServicePlayerId(), {"*"}),
         HOOK(StoreData::priceLookup, {"*"}),
         HOOK(AdManager::rewardedVideoFinished, {}, "set by the screen that asks for a video, for that request"),
@@ -343,7 +345,7 @@ TEST_P(SceneControlsTest, EveryControlOfTheSceneAndItsScreensHasAListener) {
     for (const Known& k : kDecorative)
         if (applies(k, Kind::Control, c)) known.insert(k.path);
     std::set<std::string> mended;
-    for (const Known& k : kBeingMended)
+    for (const Known& k : kBoundWhenShown)
         if (applies(k, Kind::Control, c)) mended.insert(k.path);
     std::set<std::string> dead;
     for (const auto& [path, control] : controls_)
@@ -352,10 +354,10 @@ TEST_P(SceneControlsTest, EveryControlOfTheSceneAndItsScreensHasAListener) {
             EXPECT_TRUE(known.count(path) || mended.count(path))
                 << c.name << ": the " << control.kind << " at '" << path << "' has no listener";
         }
-    for (const Known& k : kBeingMended)
+    for (const Known& k : kBoundWhenShown)
         if (applies(k, Kind::Control, c))
             EXPECT_TRUE(dead.count(k.path)) << c.name << ": '" << k.path << "' is listened to now (" << k.why
-                                            << "): take it out of the list";
+                                            << "): take it out of the list of controls bound when shown";
 }
 
 TEST_P(SceneControlsTest, TheSceneLogsNothingMissing) {
@@ -367,7 +369,7 @@ TEST_P(SceneControlsTest, TheSceneLogsNothingMissing) {
     if (std::string(c.scene) == "mainmenu") openMenuScreens();
     if (std::string(c.scene) == "game") openRaceScreens();
     std::vector<std::string> expected;
-    for (const Known& k : kBeingMended)
+    for (const Known& k : kBoundWhenShown)
         if (applies(k, Kind::Log, c)) expected.push_back(k.path);
     for (const engine::LogLine& line : Debug::lines()) {
         bool missing = false;
@@ -385,7 +387,7 @@ TEST_P(SceneControlsTest, TheSceneLeavesNoHookEmpty) {
     ASSERT_TRUE(engine::SceneManager::loadSceneNow(c.scene));
     step();
     std::set<std::string> mended;
-    for (const Known& k : kBeingMended)
+    for (const Known& k : kBoundWhenShown)
         if (applies(k, Kind::Hook, c)) mended.insert(k.path);
     for (const Hook& h : hooks()) {
         bool owned = false;

@@ -213,6 +213,7 @@ void AIController::refreshPositions() {
     const float z = transform().position().z;
     const float bz = car->getPosition().z;
     positionZ = z;
+    if (TrafficController* traffic = trafficController.get()) traffic->positionZChanged(this);
     playerPositionZ_ = bz;
     distanceToPlayer_ = z - bz + halfLength;
     isPlayerFront_ = z > bz + halfLength;

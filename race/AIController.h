@@ -161,6 +161,10 @@ public:
     engine::AudioSource* engineSound() const { return engineSound_.get(); }
 
 private:
+    friend class TrafficController;
+    // The z the traffic's lane index holds for this vehicle while it is in the index.
+    float laneIndexZ_ = 0;
+
     CarController* bike() const { return carController_.get(); }
     void drivingDetails(float dt);
     // The crashed roll-out; true when the frame's step ends here.

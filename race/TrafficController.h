@@ -89,6 +89,8 @@ public:
 
     // A vehicle on the road moved along its lane or into another; the lane index follows it.
     void vehicleMoved(AIController* ai, int32_t fromLane);
+    // A vehicle on the road took its current z as `positionZ`.
+    void positionZChanged(const AIController* ai);
 
     bool getNextCar(AIController* thisCar, float& positionZ, float& speed, bool& isPolice) const;
     bool getAICarInArea(int32_t laneIndex, AIController* aiCar, float& speed, float& distance) const;
@@ -122,6 +124,10 @@ private:
     mutable LaneIndex lanes_;
     mutable int64_t lanesFrame_ = -1;
     mutable float longestHalf_ = 0;
+    mutable float shortestHalf_ = 0;
+    // How far any indexed vehicle's `positionZ` is from the z the index holds for it, this frame.
+    mutable float positionDrift_ = 0;
+    void indexed(AIController* ai, float z) const;
 
     void spawnTraffic(float now, float bikeZ);
     void spawnSport(float now, float bikeZ);

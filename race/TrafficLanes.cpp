@@ -24,17 +24,34 @@ const TrafficController::LaneIndex& TrafficController::laneIndex() const {
     if (inPass && lanesFrame_ == engine::Time::frameCount()) return lanes_;
     for (auto& lane : lanes_) lane.clear();
     longestHalf_ = 0;
+    shortestHalf_ = 0;
+    positionDrift_ = 0;
     for (size_t i = 0; i < activeAI.size(); ++i) {
         AIController* ai = activeAI[i].get();
         if (!ai || !ai->isActive || ai->currentLaneIndex < 0 || ai->currentLaneIndex > 3) continue;
-        lanes_[static_cast<size_t>(ai->currentLaneIndex)].push_back({ai, i, liveZ(ai)});
+        const float z = liveZ(ai);
+        lanes_[static_cast<size_t>(ai->currentLaneIndex)].push_back({ai, i, z});
+        indexed(ai, z);
         longestHalf_ = std::max(longestHalf_, ai->halfLength);
+        shortestHalf_ = std::min(shortestHalf_, ai->halfLength);
     }
     for (auto& lane : lanes_)
         std::sort(lane.begin(), lane.end(),
                   [](const LaneEntry& a, const LaneEntry& b) { return inRoadOrder(a.z, a.arrival, b.z, b.arrival); });
     lanesFrame_ = inPass ? engine::Time::frameCount() : -1;
     return lanes_;
+}
+
+void TrafficController::indexed(AIController* ai, float z) const {
+    ai->laneIndexZ_ = z;
+    positionDrift_ = std::max(positionDrift_, std::fabs(ai->positionZ - z));
+}
+
+void TrafficController::positionZChanged(const AIController* ai) {
+    if (!ai || lanesFrame_ != engine::Time::frameCount() || !ai->isActive || ai->currentLaneIndex < 0 ||
+        ai->currentLaneIndex > 3)
+        return;
+    positionDrift_ = std::max(positionDrift_, std::fabs(ai->positionZ - ai->laneIndexZ_));
 }
 
 void TrafficController::insertInLane(const LaneEntry& e) const {
@@ -62,11 +79,15 @@ bool TrafficController::moveInLane(AIController* ai, int32_t fromLane) {
         const bool beforeNext = it + 1 == lane.end() || inRoadOrder(e.z, e.arrival, (it + 1)->z, (it + 1)->arrival);
         if (afterPrevious && beforeNext) {
             it->z = e.z;
+            indexed(ai, e.z);
             return true;
         }
     }
     lane.erase(it);
-    if (driving) insertInLane(e);
+    if (driving) {
+        insertInLane(e);
+        indexed(ai, e.z);
+    }
     return true;
 }
 
@@ -81,7 +102,10 @@ void TrafficController::vehicleMoved(AIController* ai, int32_t fromLane) {
         LaneEntry e = *it;
         e.z = liveZ(ai);
         lane.erase(it);
-        if (ai->isActive && ai->currentLaneIndex >= 0 && ai->currentLaneIndex <= 3) insertInLane(e);
+        if (ai->isActive && ai->currentLaneIndex >= 0 && ai->currentLaneIndex <= 3) {
+            insertInLane(e);
+            indexed(ai, e.z);
+        }
         return;
     }
     lanesFrame_ = -1;
@@ -253,9 +277,39 @@ int32_t TrafficController::findBestLaneForSpeed(AIController* firstCarController
             rec.backPosZ = back;
         }
     };
-    forEachActive([&](AIController* o) {
-        if (o != car) consider(o->currentLaneIndex, o->positionZ + o->halfLength, o->positionZ - o->halfLength);
-    });
+    const LaneIndex& lanes = laneIndex();
+    if (shortestHalf_ < 0) {
+        forEachActive([&](AIController* o) {
+            if (o != car) consider(o->currentLaneIndex, o->positionZ + o->halfLength, o->positionZ - o->halfLength);
+        });
+    } else {
+        // The nearest front past the car's back in each lane, read from `positionZ`: the index holds
+        // every vehicle within `positionDrift_` of it, so only the entries around the car's back can
+        // hold it. Of equal fronts the first on the road wins, as in a walk over the road.
+        const float slack = longestHalf_ + positionDrift_ + 1 + std::fabs(carBack) * 1e-5f;
+        const float rounding = positionDrift_ + 1 + std::fabs(carBack) * 1e-5f;
+        for (int32_t l = 0; l < 4; ++l) {
+            const auto& entries = lanes[static_cast<size_t>(l)];
+            FrontCarData& rec = nextCarDistance[static_cast<size_t>(l)];
+            size_t recArrival = 0;
+            bool found = false;
+            auto it = std::lower_bound(entries.begin(), entries.end(), carBack - slack,
+                                       [](const LaneEntry& e, float at) { return e.z < at; });
+            for (; it != entries.end() && !(found && it->z > rec.frontPosZ + rounding + std::fabs(rec.frontPosZ) * 1e-5f);
+                 ++it) {
+                const AIController* o = it->ai;
+                if (o == car || !o->isActive || o->currentLaneIndex != l) continue;
+                const float front = o->positionZ + o->halfLength;
+                if (!(front > carBack)) continue;
+                if (front < rec.frontPosZ || (found && front == rec.frontPosZ && it->arrival < recArrival)) {
+                    rec.frontPosZ = front;
+                    rec.backPosZ = o->positionZ - o->halfLength;
+                    recArrival = it->arrival;
+                    found = true;
+                }
+            }
+        }
+    }
     if (const CarController* bike = carController.get()) {
         const float bz = bike->getPosition().z;
         consider(bike->currentLaneIndex, bz + bike->halfLength, bz - bike->halfLength);

@@ -124,6 +124,16 @@ protected:
     static bool openCaseButton() {
         return testsupport::ScreenDriver::find("Menu/MainMenu/ModeButtons").tap("caseOpen");
     }
+    // The menu loaded, a premium case holding only bikes bought on the wheel and paid.
+    MiniGameController* buyAPremiumBikeCaseOnTheWheel() {
+        loadMenu();
+        MiniGameController* wheel = MiniGameController::instance();
+        if (!wheel) return nullptr;
+        onlyBikes(wheel);
+        if (!openCaseButton() || !wheelScreen().tap("premiumCase/buy")) return nullptr;
+        pay();
+        return wheel;
+    }
     // Only bikes on the premium strip, so the case gives one.
     static void onlyBikes(MiniGameController* wheel) {
         for (MiniGamePieceData& e : wheel->premiumPieceDatas) e.realCount = e.type == MiniGamePieceType::CAR;
@@ -166,12 +176,8 @@ TEST_F(CaseSceneTest, APremiumCaseBoughtWithTheWheelClosedIsKeptForTheWheel) {
 // Bought from the wheel itself, the case opens there; the won bike's close button ends the show
 // and leaves the wheel open.
 TEST_F(CaseSceneTest, APremiumCaseBoughtOnTheWheelOpensThereAndItsBikeClosesWithItsButton) {
-    loadMenu();
-    MiniGameController* wheel = MiniGameController::instance();
-    onlyBikes(wheel);
-    ASSERT_TRUE(openCaseButton());
-    ASSERT_TRUE(wheelScreen().tap("premiumCase/buy"));
-    pay();
+    MiniGameController* wheel = buyAPremiumBikeCaseOnTheWheel();
+    ASSERT_NE(wheel, nullptr);
     EXPECT_EQ(storedPremiumCases(), 0);
     EXPECT_TRUE(wheel->isBusy && wheel->isPremiumCase);
     MiniGamePiece* piece = bikeShown(wheel);
@@ -185,12 +191,8 @@ TEST_F(CaseSceneTest, APremiumCaseBoughtOnTheWheelOpensThereAndItsBikeClosesWith
 
 // The won bike's view button closes the wheel and shows the bike in the garage.
 TEST_F(CaseSceneTest, ThePremiumBikesViewButtonShowsItInTheGarage) {
-    loadMenu();
-    MiniGameController* wheel = MiniGameController::instance();
-    onlyBikes(wheel);
-    ASSERT_TRUE(openCaseButton());
-    ASSERT_TRUE(wheelScreen().tap("premiumCase/buy"));
-    pay();
+    MiniGameController* wheel = buyAPremiumBikeCaseOnTheWheel();
+    ASSERT_NE(wheel, nullptr);
     MiniGamePiece* piece = bikeShown(wheel);
     ASSERT_NE(piece, nullptr);
     ASSERT_TRUE(MiniGameController::unlockedCarModel);

@@ -332,27 +332,19 @@ TEST(AppTest, ADataFolderThatCannotKeepTheGameStopsIt) {
 
 // A folder the game may write holding a prefs.db it may not (another account's, mode 644): SQLite
 // opens such a file read-only without a word, so the game would play a session that every save
-// fails to keep. Root writes any file whatever its mode, so as root the game runs as the nobody
-// account, owning the folder but not the file; otherwise the file is made read-only for its owner.
+// fails to keep. The file is made read-only; root writes any file whatever its mode, so as root the
+// game runs without the capabilities that let it ignore file modes (it stays root, so it still
+// reaches its own program and assets wherever the checkout lies).
 TEST(AppTest, APreferenceFileTheGameMayNotWriteStopsItBeforeItPlays) {
     AppRun app;
     const std::string data = app.path("data");
     ASSERT_EQ(app.run("--seconds 0 --data-dir " + data).exitCode, 0);
     const std::string prefs = data + "/prefs.db";
     ASSERT_TRUE(fs::exists(prefs));
+    ASSERT_EQ(::chmod(prefs.c_str(), 0444), 0);
     std::string env = "HOME=" + app.home();
-    if (::geteuid() == 0) {
-        constexpr uid_t kNobody = 65534;
-        fs::permissions(app.path(""), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                          fs::perms::others_read | fs::perms::others_exec);
-        ASSERT_EQ(::chown(data.c_str(), kNobody, kNobody), 0);
-        for (const auto& entry : fs::directory_iterator(data))
-            if (entry.path() != prefs) ASSERT_EQ(::chown(entry.path().c_str(), kNobody, kNobody), 0);
-        ASSERT_EQ(::chmod(prefs.c_str(), 0644), 0);
-        env += " setpriv --reuid=65534 --regid=65534 --clear-groups";
-    } else {
-        ASSERT_EQ(::chmod(prefs.c_str(), 0444), 0);
-    }
+    if (::geteuid() == 0)
+        env += " setpriv --bounding-set=-dac_override,-dac_read_search --inh-caps=-dac_override,-dac_read_search";
     const auto before = fs::last_write_time(prefs);
 
     auto r = app.run("--data-dir " + data, env);

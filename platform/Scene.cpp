@@ -1,5 +1,6 @@
 #include "platform/Scene.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -67,8 +68,28 @@ struct LoadContext {
     bool lookInLoadedScenes = false;  // a copy of a live object may point outside itself
 };
 
+std::string FieldPlace::str() const {
+    std::string out = up ? up->str() : std::string();
+    if (text) out += *text;
+    if (key) out.append(".").append(key);
+    if (index != static_cast<size_t>(-1)) out.append("[").append(std::to_string(index)).append("]");
+    return out;
+}
+
 FieldReader::FieldReader(const Json& object, std::string place, LoadContext* ctx)
-    : obj_(object), place_(std::move(place)), ctx_(ctx) {}
+    : obj_(object), ownPlace_(std::move(place)), here_{nullptr, &ownPlace_}, ctx_(ctx) {
+    if (obj_.is_object()) read_.reserve(obj_.size());
+}
+
+FieldReader::FieldReader(const Json& object, const FieldPlace& place, LoadContext* ctx)
+    : obj_(object), here_{&place}, ctx_(ctx) {
+    if (obj_.is_object()) read_.reserve(obj_.size());
+}
+
+const std::string& FieldReader::place() const {
+    if (placeText_.empty()) placeText_ = here_.str();
+    return placeText_;
+}
 
 bool FieldReader::has(const char* key) const { return obj_.is_object() && obj_.contains(key); }
 
@@ -76,13 +97,15 @@ const Json* FieldReader::raw(const char* key) {
     if (!obj_.is_object()) return nullptr;
     auto it = obj_.find(key);
     if (it == obj_.end()) return nullptr;
-    read_.emplace_back(key);
+    read_.push_back(&it.key());
     return &*it;
 }
 
 void FieldReader::fail(const std::string& key, const std::string& message) const {
-    failAt(place_ + "." + key, message);
+    failAt(here_.member(key.c_str()), message);
 }
+
+void FieldReader::failAt(const FieldPlace& at, const std::string& message) { failAt(at.str(), message); }
 
 void FieldReader::failAt(const std::string& at, const std::string& message) {
     // The file name is added where the error is caught, since nested readers share it.
@@ -93,18 +116,18 @@ void FieldReader::finish() const {
     if (!obj_.is_object()) return;
     for (auto it = obj_.begin(); it != obj_.end(); ++it) {
         bool seen = false;
-        for (auto& k : read_)
-            if (k == it.key()) { seen = true; break; }
-        if (!seen) failAt(place_ + "." + it.key(), "unknown field");
+        for (const std::string* k : read_)
+            if (k == &it.key()) { seen = true; break; }
+        if (!seen) failAt(here_.member(it.key().c_str()), "unknown field");
     }
 }
 
 void FieldReader::readRef(const Json& v, std::function<void(GameObject*)> assign,
-                          std::function<bool(GameObject*)> accepts, const std::string& at, const char* kind) {
+                          std::function<bool(GameObject*)> accepts, const FieldPlace& at, const char* kind) {
     if (!v.is_object() || !v.contains("ref") || !v["ref"].is_string() || v.size() != 1)
         failAt(at, "expected a reference {\"ref\": \"path\"}");
     if (!ctx_) failAt(at, "references are not allowed here");
-    ctx_->refs.push_back({v["ref"].get<std::string>(), at, kind, std::move(assign), std::move(accepts)});
+    ctx_->refs.push_back({v["ref"].get<std::string>(), at.str(), kind, std::move(assign), std::move(accepts)});
 }
 
 namespace {
@@ -114,7 +137,7 @@ std::unordered_map<std::string, bool>& existsCache() {
 }
 }  // namespace
 
-void FieldReader::checkResource(const std::string& path, const std::string& at) const {
+void FieldReader::checkResource(const std::string& path, const FieldPlace& at) const {
     if (!Resources::exists(path)) failAt(at, "resource '" + path + "' does not exist");
 }
 
@@ -273,9 +296,47 @@ void resolveRefs(LoadContext& ctx) {
     }
 }
 
+// The text without the whitespace between tokens: the shipped files are laid out for reading and
+// about half their bytes are indentation, which the parser reads a byte at a time. A run next to a
+// bracket, comma, colon or quote goes; any other run stays as one space, so no two tokens join.
+std::string withoutLayout(const std::string& text) {
+    const auto layout = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    const auto edge = [](char c) {
+        return c == '{' || c == '}' || c == '[' || c == ']' || c == ',' || c == ':' || c == '"';
+    };
+    std::string out;
+    out.reserve(text.size());
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const char c = text[i];
+        if (c == '"') {
+            // A string, copied as it stands up to its closing quote.
+            size_t j = i + 1;
+            while (j < n && text[j] != '"') j += text[j] == '\\' ? 2 : 1;
+            j = std::min(j + 1, n);
+            out.append(text, i, j - i);
+            i = j;
+        } else if (layout(c)) {
+            size_t j = i + 1;
+            while (j < n && layout(text[j])) ++j;
+            if (!out.empty() && j < n && !edge(out.back()) && !edge(text[j])) out += ' ';
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
 std::shared_ptr<const Json> parseFile(const std::string& file) {
     auto text = readFile(file);
     if (!text) throw SceneError(file + ": cannot read the file");
+    try {
+        return std::make_shared<const Json>(Json::parse(withoutLayout(*text)));
+    } catch (const Json::exception&) {
+        // Read again as it stands, so the error names the byte of the file itself.
+    }
     try {
         return std::make_shared<const Json>(Json::parse(*text));
     } catch (const Json::parse_error& e) {

@@ -56,6 +56,19 @@ struct ResourcePath {
 
 struct LoadContext;
 
+// Where a value sits in its file ("objects[0](Menu).components[1](Image).color"), kept as a chain
+// of parts on the stack and spelt out only when an error names it: building the text for every
+// field read made a large share of a scene's load time.
+struct FieldPlace {
+    const FieldPlace* up = nullptr;
+    const std::string* text = nullptr;  // a whole place, or the start of one
+    const char* key = nullptr;          // ".key"
+    size_t index = static_cast<size_t>(-1);  // "[index]"
+    std::string str() const;
+    FieldPlace member(const char* k) const { return FieldPlace{this, nullptr, k}; }
+    FieldPlace item(size_t i) const { return FieldPlace{this, nullptr, nullptr, i}; }
+};
+
 // Values with a reading of their own: a component, or a value that is more than its fields.
 template <typename T>
 concept HasReadFields = requires(T& t, class FieldReader& r) { t.readFields(r); };
@@ -78,8 +91,12 @@ struct IsHandle<Handle<T>> : std::true_type { using type = T; };
 class FieldReader {
 public:
     FieldReader(const Json& object, std::string place, LoadContext* ctx);
+    // A nested reader; `place` must outlive it.
+    FieldReader(const Json& object, const FieldPlace& place, LoadContext* ctx);
+    FieldReader(const FieldReader&) = delete;
+    FieldReader& operator=(const FieldReader&) = delete;
 
-    const std::string& place() const { return place_; }
+    const std::string& place() const;
     bool has(const char* key) const;
     // The raw value, marked as read; nullptr when absent.
     const Json* raw(const char* key);
@@ -90,7 +107,7 @@ public:
     bool read(const char* key, T& out) {
         const Json* v = raw(key);
         if (!v) return false;
-        readValue(*v, out, place_ + "." + key);
+        readValue(*v, out, here_.member(key));
         return true;
     }
     template <typename T>
@@ -102,7 +119,7 @@ public:
     bool readAs(const char* key, T& out) {
         const Json* v = raw(key);
         if (!v) return false;
-        const std::string at = place_ + "." + key;
+        const FieldPlace at = here_.member(key);
         if constexpr (CodecReads<Codec, T>) {
             std::string why;
             if (!Codec::read(*v, out, why, FieldRules::strict())) failAt(at, why);
@@ -130,22 +147,30 @@ public:
 
     // Decoding of one value, used for fields, list entries and nested records.
     template <typename T>
-    void readValue(const Json& v, T& out, const std::string& at);
+    void readValue(const Json& v, T& out, const std::string& at) {
+        readValue(v, out, FieldPlace{nullptr, &at});
+    }
+    template <typename T>
+    void readValue(const Json& v, T& out, const FieldPlace& at);
 
 private:
+    [[noreturn]] static void failAt(const FieldPlace& at, const std::string& message);
     [[noreturn]] static void failAt(const std::string& at, const std::string& message);
     void readRef(const Json& v, std::function<void(GameObject*)> assign, std::function<bool(GameObject*)> accepts,
-                 const std::string& at, const char* kind);
-    void checkResource(const std::string& path, const std::string& at) const;
+                 const FieldPlace& at, const char* kind);
+    void checkResource(const std::string& path, const FieldPlace& at) const;
 
     const Json& obj_;
-    std::string place_;
+    std::string ownPlace_;
+    FieldPlace here_;
+    mutable std::string placeText_;  // here_ spelt out, on first asking
     LoadContext* ctx_;
-    std::vector<std::string> read_;
+    // The keys read so far, as the object's own key strings (so no copies are made).
+    std::vector<const std::string*> read_;
 };
 
 template <typename T>
-void FieldReader::readValue(const Json& v, T& out, const std::string& at) {
+void FieldReader::readValue(const Json& v, T& out, const FieldPlace& at) {
     if constexpr (std::is_same_v<T, bool>) {
         if (!v.is_boolean()) failAt(at, "expected true or false");
         out = v.get<bool>();
@@ -197,11 +222,11 @@ void FieldReader::readValue(const Json& v, T& out, const std::string& at) {
             for (auto it = v.begin(); it != v.end(); ++it) {
                 const std::string& k = it.key();
                 float* channel = k == "r" ? &c.r : k == "g" ? &c.g : k == "b" ? &c.b : k == "a" ? &c.a : nullptr;
-                if (!channel) failAt(at + "." + k, "unknown field");
-                readValue(it.value(), *channel, at + "." + k);
+                if (!channel) failAt(at.member(k.c_str()), "unknown field");
+                readValue(it.value(), *channel, at.member(k.c_str()));
             }
             for (const char* k : {"r", "g", "b"})
-                if (!v.contains(k)) failAt(at + "." + k, "required field is missing");
+                if (!v.contains(k)) failAt(at.member(k), "required field is missing");
             out = c;
         } else {
             if (!v.is_array() || (v.size() != 3 && v.size() != 4)) failAt(at, "expected [r, g, b, a]");
@@ -223,7 +248,7 @@ void FieldReader::readValue(const Json& v, T& out, const std::string& at) {
         if (!v.is_array()) failAt(at, "expected a list");
         out.clear();
         out.resize(v.size());
-        for (size_t i = 0; i < v.size(); ++i) readValue(v[i], out[i], at + "[" + std::to_string(i) + "]");
+        for (size_t i = 0; i < v.size(); ++i) readValue(v[i], out[i], at.item(i));
     } else if constexpr (IsHandle<T>::value) {
         using Target = typename IsHandle<T>::type;
         if (v.is_null()) { out.reset(); return; }
@@ -242,7 +267,10 @@ void FieldReader::readValue(const Json& v, T& out, const std::string& at) {
         if constexpr (ChecksFields<T>) {
             FieldCheck check;
             out.fieldsRead(check);
-            if (check.failed()) failAt(check.field().empty() ? at : at + "." + check.field(), check.message());
+            if (check.failed()) {
+                if (check.field().empty()) failAt(at, check.message());
+                failAt(at.member(check.field().c_str()), check.message());
+            }
         }
         nested.finish();
     } else if constexpr (HasFromJson<T> && !HasReadFields<T>) {

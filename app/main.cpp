@@ -250,7 +250,7 @@ int runGame(const Options& options) {
     std::printf("Ran %ld frames, %.2f s of game time; scene '%s', showing %s%s%s\n", ran, engine::Time::timeDouble(),
                 scene.c_str(), shownScreen(scene).c_str(), balances().c_str(), ending.c_str());
     std::fflush(stdout);
-    engine::Engine::reset();
+    engine::Engine::shutdown();
     engine::Http::shutdown();
     // Closing the store checkpoints its journal into the file.
     engine::PlayerPrefs::setStore(nullptr);

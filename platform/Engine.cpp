@@ -71,6 +71,14 @@ Event<>& Engine::beforeReset() {
     return e;
 }
 
+void Engine::shutdown() {
+    // Tens of thousands of parsed nodes freed one by one cost several milliseconds and give memory
+    // back to no one; they stay reachable here, so leak checks still see them as held.
+    static auto* kept = new std::vector<std::shared_ptr<const Template>>();
+    *kept = Resources::cachedTemplates();
+    reset();
+}
+
 void Engine::reset() {
     beforeReset().raise();
     World::get().clearAll();

@@ -1,11 +1,13 @@
 #include "platform/Http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <mutex>
+#include <type_traits>
 
 #include "platform/Files.h"
 #include "platform/Log.h"
@@ -72,6 +74,76 @@ const char* toString(WebResult result) {
 
 // ---- the client ----
 
+namespace {
+// libcurl is opened at the first request, not linked: it and the TLS, Kerberos and LDAP libraries
+// behind it cost every start of the game about 10 ms to map and set up, and most runs are offline.
+struct CurlLib {
+    bool loaded = false;
+    std::string failure;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_reset) easy_reset = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&::curl_multi_init) multi_init = nullptr;
+    decltype(&::curl_multi_perform) multi_perform = nullptr;
+    decltype(&::curl_multi_poll) multi_poll = nullptr;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&::curl_multi_strerror) multi_strerror = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+};
+
+CurlLib openCurl() {
+    CurlLib lib;
+    // The soname the headers were built against; never unloaded, its handles live to the exit.
+    void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        lib.failure = why ? why : "libcurl.so.4 cannot be opened";
+        return lib;
+    }
+    bool complete = true;
+    const auto bind = [&](auto& fn, const char* name) {
+        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
+        if (!fn) {
+            complete = false;
+            if (lib.failure.empty()) lib.failure = std::string("libcurl.so.4 lacks ") + name;
+        }
+    };
+    bind(lib.easy_cleanup, "curl_easy_cleanup");
+    bind(lib.easy_getinfo, "curl_easy_getinfo");
+    bind(lib.easy_init, "curl_easy_init");
+    bind(lib.easy_reset, "curl_easy_reset");
+    bind(lib.easy_setopt, "curl_easy_setopt");
+    bind(lib.easy_strerror, "curl_easy_strerror");
+    bind(lib.global_init, "curl_global_init");
+    bind(lib.multi_add_handle, "curl_multi_add_handle");
+    bind(lib.multi_cleanup, "curl_multi_cleanup");
+    bind(lib.multi_info_read, "curl_multi_info_read");
+    bind(lib.multi_init, "curl_multi_init");
+    bind(lib.multi_perform, "curl_multi_perform");
+    bind(lib.multi_poll, "curl_multi_poll");
+    bind(lib.multi_remove_handle, "curl_multi_remove_handle");
+    bind(lib.multi_strerror, "curl_multi_strerror");
+    bind(lib.slist_append, "curl_slist_append");
+    bind(lib.slist_free_all, "curl_slist_free_all");
+    lib.loaded = complete;
+    return lib;
+}
+
+// Only called once a transfer exists or is being made, so after a successful load.
+const CurlLib& curlLib() {
+    static const CurlLib lib = openCurl();
+    return lib;
+}
+}  // namespace
+
 struct HttpInternals {
     struct State {
         CURLM* multi = nullptr;
@@ -93,13 +165,20 @@ struct HttpInternals {
 
     static void globalInit() {
         static std::once_flag once;
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        std::call_once(once, [] { curlLib().global_init(CURL_GLOBAL_DEFAULT); });
     }
 
     static CURLM* multi(State& s) {
         if (!s.multi) {
+            const CurlLib& lib = curlLib();
+            if (!lib.loaded) {
+                static bool told = false;
+                if (!told) Debug::LogError("HTTP client unavailable: " + lib.failure);
+                told = true;
+                return nullptr;
+            }
             globalInit();
-            s.multi = curl_multi_init();
+            s.multi = lib.multi_init();
         }
         return s.multi;
     }
@@ -114,7 +193,7 @@ struct HttpInternals {
         if (r->body_.empty()) {
             // One allocation for the whole answer when the server says how long it is.
             curl_off_t announced = -1;
-            curl_easy_getinfo(static_cast<CURL*>(r->easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+            curlLib().easy_getinfo(static_cast<CURL*>(r->easy_), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
             if (announced > 0 && static_cast<size_t>(announced) <= r->maxBytes_)
                 r->body_.reserve(static_cast<size_t>(announced));
         }
@@ -124,17 +203,17 @@ struct HttpInternals {
 
     static void releaseTransfer(State& s, WebRequest& r) {
         if (r.headerList_) {
-            curl_slist_free_all(static_cast<curl_slist*>(r.headerList_));
+            curlLib().slist_free_all(static_cast<curl_slist*>(r.headerList_));
             r.headerList_ = nullptr;
         }
         auto* easy = static_cast<CURL*>(r.easy_);
         if (!easy) return;
         r.easy_ = nullptr;
-        if (s.multi) curl_multi_remove_handle(s.multi, easy);
+        if (s.multi) curlLib().multi_remove_handle(s.multi, easy);
         if (s.spare.size() < kMaxSpareHandles) {
             s.spare.push_back(easy);  // reset when reused, not in the frame that hands the answer back
         } else {
-            curl_easy_cleanup(easy);
+            curlLib().easy_cleanup(easy);
         }
     }
 
@@ -158,13 +237,13 @@ struct HttpInternals {
     static void finishTransfer(State& s, WebRequest& r, CURLcode code) {
         auto* easy = static_cast<CURL*>(r.easy_);
         long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curlLib().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         r.responseCode_ = status;
         if (r.tooLarge_ || code == CURLE_FILESIZE_EXCEEDED) {
             std::string().swap(r.body_);  // a partial answer is of no use and may be big
             fail(r, "answer larger than " + std::to_string(r.maxBytes_) + " bytes");
         } else if (code != CURLE_OK) {
-            fail(r, r.errorBuffer_[0] ? std::string(r.errorBuffer_) : std::string(curl_easy_strerror(code)));
+            fail(r, r.errorBuffer_[0] ? std::string(r.errorBuffer_) : std::string(curlLib().easy_strerror(code)));
         } else if (status >= 400) {
             r.result_ = WebResult::ProtocolError;
             r.error_ = "HTTP " + std::to_string(status);
@@ -214,12 +293,12 @@ struct HttpInternals {
         if (!s.spare.empty()) {
             easy = s.spare.back();
             s.spare.pop_back();
-            curl_easy_reset(easy);  // still points at the request it last served
-        } else {
-            easy = curl_easy_init();
+            curlLib().easy_reset(easy);  // still points at the request it last served
+        } else if (m) {
+            easy = curlLib().easy_init();
         }
         if (!m || !easy) {
-            if (easy) curl_easy_cleanup(easy);
+            if (easy) curlLib().easy_cleanup(easy);
             r->deferred_ = true;
             r->error_ = "HTTP client unavailable";
             s.deferred.push_back(r);
@@ -230,40 +309,40 @@ struct HttpInternals {
         long timeoutMs = std::max(1L, std::lround(std::min(timeout, 1e6) * 1000.0));
         static const std::string userAgent = "Vantoria/" + Application::version();
 
-        curl_easy_setopt(easy, CURLOPT_URL, r->url_.c_str());
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, r.get());
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, r->errorBuffer_);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);  // the game thread must never get SIGALRM/SIGPIPE from curl
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::min(timeoutMs, kMaxConnectMs));
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);  // our servers answer directly; a redirect is a fault
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
-        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");  // decoded size still counts against the cap
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r->maxBytes_));
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpInternals::onData);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, r.get());
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());
+        curlLib().easy_setopt(easy, CURLOPT_URL, r->url_.c_str());
+        curlLib().easy_setopt(easy, CURLOPT_PRIVATE, r.get());
+        curlLib().easy_setopt(easy, CURLOPT_ERRORBUFFER, r->errorBuffer_);
+        curlLib().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);  // the game thread must never get SIGALRM/SIGPIPE from curl
+        curlLib().easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
+        curlLib().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::min(timeoutMs, kMaxConnectMs));
+        curlLib().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curlLib().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);  // our servers answer directly; a redirect is a fault
+        curlLib().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curlLib().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curlLib().easy_setopt(easy, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+        curlLib().easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");  // decoded size still counts against the cap
+        curlLib().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r->maxBytes_));
+        curlLib().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpInternals::onData);
+        curlLib().easy_setopt(easy, CURLOPT_WRITEDATA, r.get());
+        curlLib().easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str());
 
         if (r->method_ == "POST") {
             // No "Expect: 100-continue": some servers never answer it, which costs a second per upload.
-            curl_slist* headers = curl_slist_append(nullptr, "Expect:");
+            curl_slist* headers = curlLib().slist_append(nullptr, "Expect:");
             if (headers && !r->contentType_.empty())
-                headers = curl_slist_append(headers, ("Content-Type: " + r->contentType_).c_str());
+                headers = curlLib().slist_append(headers, ("Content-Type: " + r->contentType_).c_str());
             r->headerList_ = headers;
-            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r->requestBody_.size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r->requestBody_.c_str());
+            curlLib().easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+            curlLib().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r->requestBody_.size()));
+            curlLib().easy_setopt(easy, CURLOPT_POSTFIELDS, r->requestBody_.c_str());
         } else {
-            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+            curlLib().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         }
 
-        if (CURLMcode mc = curl_multi_add_handle(m, easy); mc != CURLM_OK) {
+        if (CURLMcode mc = curlLib().multi_add_handle(m, easy); mc != CURLM_OK) {
             releaseTransfer(s, *r);
             r->deferred_ = true;
-            r->error_ = curl_multi_strerror(mc);
+            r->error_ = curlLib().multi_strerror(mc);
             s.deferred.push_back(r);
             return r;
         }
@@ -292,15 +371,15 @@ struct HttpInternals {
         if (s.active.empty()) return;
 
         int running = 0;
-        curl_multi_perform(s.multi, &running);
+        curlLib().multi_perform(s.multi, &running);
         if (static_cast<size_t>(running) == s.active.size()) return;
 
         std::vector<std::shared_ptr<WebRequest>> finished;
         int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(s.multi, &queued)) {
+        while (CURLMsg* msg = curlLib().multi_info_read(s.multi, &queued)) {
             if (msg->msg != CURLMSG_DONE) continue;
             char* raw = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
+            curlLib().easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
             CURLcode code = msg->data.result;  // msg dies with the handle's removal
             auto r = take(s.active, reinterpret_cast<WebRequest*>(raw));
             if (!r) continue;
@@ -334,10 +413,10 @@ struct HttpInternals {
                 fail(*r, "shut down");
             }
         }
-        for (CURL* easy : s.spare) curl_easy_cleanup(easy);
+        for (CURL* easy : s.spare) curlLib().easy_cleanup(easy);
         s.spare.clear();
         if (s.multi) {
-            curl_multi_cleanup(s.multi);
+            curlLib().multi_cleanup(s.multi);
             s.multi = nullptr;
         }
     }
@@ -350,7 +429,7 @@ WebRequest::WebRequest(Token, std::string method, std::string url, double timeou
 
 WebRequest::~WebRequest() {
     // Only reached once curl and the lists let go, so there is no transfer left to stop.
-    if (headerList_) curl_slist_free_all(static_cast<curl_slist*>(headerList_));
+    if (headerList_) curlLib().slist_free_all(static_cast<curl_slist*>(headerList_));
 }
 
 std::span<const std::uint8_t> WebRequest::bytes() const {
@@ -405,7 +484,7 @@ bool Http::waitForActivity(int maxMilliseconds) {
     if (!s.deferred.empty()) return true;
     if (s.active.empty() || !s.multi) return false;
     int fds = 0;
-    curl_multi_poll(s.multi, nullptr, 0, std::max(0, maxMilliseconds), &fds);
+    curlLib().multi_poll(s.multi, nullptr, 0, std::max(0, maxMilliseconds), &fds);
     return true;
 }
 

@@ -480,6 +480,13 @@ std::optional<std::string> Resources::loadText(const std::string& path) {
     return std::nullopt;
 }
 
+std::vector<std::shared_ptr<const Template>> Resources::cachedTemplates() {
+    std::vector<std::shared_ptr<const Template>> out;
+    out.reserve(templateCache().size());
+    for (const auto& [path, t] : templateCache()) out.push_back(t);
+    return out;
+}
+
 void Resources::clearCache() {
     templateCache().clear();
     checkedTemplates().clear();

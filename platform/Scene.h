@@ -309,6 +309,8 @@ public:
     static std::shared_ptr<const Template> loadTemplate(const std::string& path);
     static std::optional<std::string> loadText(const std::string& path);
     static void clearCache();
+    // The templates parsed so far, for the exit that keeps their memory to the end.
+    static std::vector<std::shared_ptr<const Template>> cachedTemplates();
 };
 
 // Builds a copy of a template or of a live object. Nothing (with one log line) on failure.

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/FastJson.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/World.h"
@@ -296,47 +297,12 @@ void resolveRefs(LoadContext& ctx) {
     }
 }
 
-// The text without the whitespace between tokens: the shipped files are laid out for reading and
-// about half their bytes are indentation, which the parser reads a byte at a time. A run next to a
-// bracket, comma, colon or quote goes; any other run stays as one space, so no two tokens join.
-std::string withoutLayout(const std::string& text) {
-    const auto layout = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
-    const auto edge = [](char c) {
-        return c == '{' || c == '}' || c == '[' || c == ']' || c == ',' || c == ':' || c == '"';
-    };
-    std::string out;
-    out.reserve(text.size());
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        const char c = text[i];
-        if (c == '"') {
-            // A string, copied as it stands up to its closing quote.
-            size_t j = i + 1;
-            while (j < n && text[j] != '"') j += text[j] == '\\' ? 2 : 1;
-            j = std::min(j + 1, n);
-            out.append(text, i, j - i);
-            i = j;
-        } else if (layout(c)) {
-            size_t j = i + 1;
-            while (j < n && layout(text[j])) ++j;
-            if (!out.empty() && j < n && !edge(out.back()) && !edge(text[j])) out += ' ';
-            i = j;
-        } else {
-            out += c;
-            ++i;
-        }
-    }
-    return out;
-}
-
 std::shared_ptr<const Json> parseFile(const std::string& file) {
-    auto text = readFile(file);
+    auto text = readFileForJson(file);
     if (!text) throw SceneError(file + ": cannot read the file");
-    try {
-        return std::make_shared<const Json>(Json::parse(withoutLayout(*text)));
-    } catch (const Json::exception&) {
-        // Read again as it stands, so the error names the byte of the file itself.
-    }
+    const bool padded = text->capacity() - text->size() >= jsonFastPadding();
+    if (auto fast = parseJsonFast(*text, padded)) return std::make_shared<const Json>(std::move(*fast));
+    // Refused or doubtful texts are read by Json::parse, whose errors name the file's own byte.
     try {
         return std::make_shared<const Json>(Json::parse(*text));
     } catch (const Json::parse_error& e) {

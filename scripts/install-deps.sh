@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(clang libclang-rt-14-dev g++ cmake ninja-build pkg-config ccache git
       libsqlite3-dev libssl-dev zlib1g-dev libcurl4-openssl-dev libpng-dev
-      nlohmann-json3-dev libcpp-httplib-dev libcli11-dev
+      nlohmann-json3-dev libsimdjson-dev libcpp-httplib-dev libcli11-dev
       libgtest-dev libgmock-dev libbenchmark-dev valgrind)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -79,6 +79,11 @@ std::optional<Json> parseJsonFast(std::string_view text, bool padded) {
     return out;
 }
 
+Json parseJsonOrDiscarded(std::string_view text) {
+    if (auto fast = parseJsonFast(text)) return std::move(*fast);
+    return Json::parse(text, nullptr, false);
+}
+
 std::optional<std::string> readFileForJson(const std::string& path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
     struct stat st {};

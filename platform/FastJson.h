@@ -18,6 +18,10 @@ size_t jsonFastPadding();
 // error text. `padded` says that jsonFastPadding() readable bytes follow the text.
 std::optional<Json> parseJsonFast(std::string_view text, bool padded = false);
 
+// What Json::parse(text, nullptr, false) gives, a discarded value for a text that is not JSON,
+// by the fast parser where it can.
+Json parseJsonOrDiscarded(std::string_view text);
+
 // The file's bytes with jsonFastPadding() bytes of room after them; nothing when it cannot be read.
 std::optional<std::string> readFileForJson(const std::string& path);
 

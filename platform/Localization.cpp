@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Engine.h"
+#include "platform/FastJson.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/Scene.h"
@@ -59,7 +60,7 @@ bool validCode(const std::string& code) {
 
 // Checks a language file whole; an empty reason means it was taken.
 std::string readLanguage(const std::string& code, const std::string& text, Language& out) {
-    Json doc = Json::parse(text, nullptr, false);
+    Json doc = parseJsonOrDiscarded(text);
     if (doc.is_discarded()) return "not valid JSON";
     if (!doc.is_object()) return "expected an object";
     for (auto it = doc.begin(); it != doc.end(); ++it)
@@ -89,7 +90,7 @@ void load() {
         Debug::LogError("Localization: cannot read Localization/languages.json");
         return;
     }
-    Json doc = Json::parse(*list, nullptr, false);
+    Json doc = parseJsonOrDiscarded(*list);
     if (doc.is_discarded() || !doc.is_object() || doc.size() != 1 || !doc.contains("languages") ||
         !doc["languages"].is_array()) {
         Debug::LogError("Localization: Localization/languages.json must be {\"languages\": [codes]}");

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/FastJson.h"
 #include "platform/Files.h"
 
 namespace Kestrona::Analytics {
@@ -19,7 +20,7 @@ AnalyticsEventLog::~AnalyticsEventLog() { close(); }
 
 bool AnalyticsEventLog::isRecordLine(std::string_view line) {
     if (line.empty() || line.front() != '{') return false;
-    auto j = nlohmann::json::parse(line.begin(), line.end(), nullptr, false);
+    auto j = engine::parseJsonOrDiscarded(line);
     return !j.is_discarded() && j.is_object();
 }
 

@@ -219,6 +219,19 @@ TEST_P(FastJsonTest, ReadsAsJsonParseDoes) {
     expectSameAsJsonParse(d.text, d.name, d.reading == Reading::Fast);
 }
 
+// The lenient form every table document goes through: the same value, or discarded where
+// Json::parse refuses.
+TEST_P(FastJsonTest, OrDiscardedGivesWhatLenientJsonParseGives) {
+    const Doc& d = GetParam();
+    const Json expected = Json::parse(d.text, nullptr, false);
+    const Json got = parseJsonOrDiscarded(d.text);
+    ASSERT_EQ(got.is_discarded(), expected.is_discarded()) << d.name;
+    // Where the fast reader declines, the value is Json::parse's own.
+    if (expected.is_discarded() || !parseJsonFast(d.text)) return;
+    std::string why;
+    EXPECT_TRUE(same(got, expected, "$", why)) << d.name << ": " << why;
+}
+
 INSTANTIATE_TEST_SUITE_P(Documents, FastJsonTest, ::testing::ValuesIn(docs()),
                          [](const auto& info) { return std::string(info.param.name); });
 

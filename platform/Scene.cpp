@@ -373,6 +373,33 @@ void GameObject::adoptChild(std::unique_ptr<GameObject> child) {
 
 // ---- resources
 
+namespace {
+// What one folder holds, listed once: the names that exist (a broken link does not) and the
+// names without their last extension.
+struct FolderListing {
+    std::unordered_set<std::string> names;
+    std::unordered_set<std::string> stems;
+};
+std::unordered_map<std::string, FolderListing>& folderCache() {
+    static std::unordered_map<std::string, FolderListing> c;
+    return c;
+}
+const FolderListing& listFolder(const fs::path& folder) {
+    auto& cache = folderCache();
+    auto [it, added] = cache.try_emplace(folder.native());
+    if (!added) return it->second;
+    std::error_code ec;
+    // A missing folder, or a file in a folder's place, lists as empty.
+    for (fs::directory_iterator d(folder, ec), end; !ec && d != end; d.increment(ec)) {
+        const fs::path& entry = d->path();
+        std::error_code ignored;
+        if (!d->is_symlink(ignored) || fs::exists(entry, ignored)) it->second.names.insert(entry.filename().native());
+        it->second.stems.insert(entry.stem().native());
+    }
+    return it->second;
+}
+}  // namespace
+
 bool Resources::exists(const std::string& path) {
     auto& cache = existsCache();
     auto it = cache.find(path);
@@ -380,11 +407,14 @@ bool Resources::exists(const std::string& path) {
     bool found = false;
     if (path.find("..") == std::string::npos) {
         fs::path full = fs::path(Application::assetsPath()) / path;
-        std::error_code ec;
-        if (fs::exists(full, ec)) found = true;
-        else if (fs::is_directory(full.parent_path(), ec)) {
-            for (auto& e : fs::directory_iterator(full.parent_path(), ec))
-                if (e.path().stem() == full.filename()) { found = true; break; }
+        const fs::path name = full.filename();
+        if (name.empty() || name == ".") {
+            // A folder named by its own path ("UI/", "UI/.").
+            std::error_code ec;
+            found = fs::exists(full, ec);
+        } else {
+            const FolderListing& folder = listFolder(full.parent_path());
+            found = folder.names.count(name.native()) > 0 || folder.stems.count(name.native()) > 0;
         }
     }
     cache[path] = found;
@@ -457,6 +487,7 @@ void Resources::clearCache() {
     templateCache().clear();
     checkedTemplates().clear();
     existsCache().clear();
+    folderCache().clear();
 }
 
 // ---- instantiation

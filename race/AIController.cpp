@@ -224,8 +224,11 @@ void AIController::drivingDetails(float dt) {
         engine::GameObject* firstTire = tires.empty() ? nullptr : tires.front().get();
         // Headless, a tyre counts as on screen while its object is shown.
         if (firstTire && firstTire->activeInHierarchy()) {
-            // Every tyre turns by the same angle: the frame's turn is worked out once for all of them.
-            const Quaternion spin = Quaternion::Euler(speed * dt * 50, 0, 0);
+            // Every tyre turns by the same angle: the frame's turn is worked out once for all of
+            // them, and kept while the vehicle holds its speed.
+            const float angle = speed * dt * 50;
+            if (!spin_.known || !sameBits(spin_.angle, angle)) spin_ = {Quaternion::Euler(angle, 0, 0), angle, true};
+            const Quaternion spin = spin_.turn;
             for (auto& t : tires)
                 if (engine::GameObject* g = t.get()) g->transform().setLocalRotation(g->transform().localRotation() * spin);
         }

@@ -439,7 +439,7 @@ float AIController::laneChangeMotion(float& roll) {
     if (t < 1) x = previousLanePosition + delta / 2 * t * t;
     else x = previousLanePosition - delta / 2 * ((t - 1) * (t - 3) - 1);
 
-    if (quality() >= 2 && actionMode) {
+    if (actionMode && quality() >= 2) {
         if (nextLanePosition < previousLanePosition) roll = t < 1 ? (1 - t * t) / D : (t - 1) * (t - 3) / D;
         else roll = t < 1 ? (t * t - 1) / D : -(t - 1) * (t - 3) / D;
     }
@@ -480,7 +480,7 @@ void AIController::moveAndTurn(float dt, float x, float roll) {
         if (type == AIType::LONG) dir.x *= 0.2f;
         turnToward(dir, dt);
     }
-    if (quality() >= 2 && actionMode) {
+    if (actionMode && quality() >= 2) {
         if (engine::GameObject* body = bodyContainer_.get()) {
             engine::Transform& bt = body->transform();
             Quaternion goal = Quaternion::Euler(-accelerationAngle_, bt.localEulerAngles().y, roll * skidAngle);

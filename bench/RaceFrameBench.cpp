@@ -153,7 +153,15 @@ void BM_RaceFrame(benchmark::State& state) {
     double onRoad = 0;
     int64_t frames = 0;
     const int vehicles = static_cast<int>(state.range(0));
-    countInstructions("race-" + std::to_string(vehicles), [&] { ride(traffic, vehicles); });
+    // The vehicles on the road, averaged over the frames whose instructions are counted when they
+    // are, so the script can divide the instructions by the traffic that actually drove.
+    double countedOnRoad = 0;
+    int64_t countedFrames = 0;
+    countInstructions("race-" + std::to_string(vehicles), [&] {
+        ride(traffic, vehicles);
+        countedOnRoad += static_cast<double>(traffic->activeAI.size());
+        ++countedFrames;
+    });
     for (auto _ : state) {
         ride(traffic, vehicles);
         onRoad += static_cast<double>(traffic->activeAI.size());
@@ -161,7 +169,8 @@ void BM_RaceFrame(benchmark::State& state) {
     }
     if (GameController::gameStatus() != GameStatus::INGAME) state.SkipWithError("the race stopped while it was measured");
     BenchCounters c;
-    c.vehicles = frames ? onRoad / static_cast<double>(frames) : 0;
+    if (countedFrames > 0) c.vehicles = countedOnRoad / static_cast<double>(countedFrames);
+    else c.vehicles = frames ? onRoad / static_cast<double>(frames) : 0;
     c.components = static_cast<double>(engine::World::get().components.size());
     reportCounters(state, c);
     engine::Input::releaseKey(engine::KeyCode::UpArrow);

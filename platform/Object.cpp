@@ -63,7 +63,9 @@ Transform* Transform::parent() const { return owner_->parent() ? &owner_->parent
 
 void Transform::markSubtreeStale() {
     stale_ = true;
+    if (!freshChild_) return;
     for (auto& ch : owner_->children_) ch->transform_.markStale();
+    freshChild_ = false;
 }
 
 void Transform::remakeWorld() const {
@@ -72,6 +74,7 @@ void Transform::remakeWorld() const {
         worldRotation_ = p->worldRotation_ * localRotation_;
         worldScale_ = Vector3::Scale(p->worldScale_, localScale_);
         worldPosition_ = p->worldRotation_ * Vector3::Scale(p->worldScale_, localPosition_) + p->worldPosition_;
+        p->freshChild_ = true;
     } else {
         worldRotation_ = localRotation_;
         worldScale_ = localScale_;
@@ -95,6 +98,23 @@ Quaternion Transform::rotation() const {
 void Transform::setRotation(Quaternion world) {
     Transform* p = parent();
     setLocalRotation(p ? p->rotation().inverse() * world : world);
+}
+void Transform::setPositionAndRotation(Vector3 world, Quaternion worldRotation) {
+    Transform* p = parent();
+    if (!p) {
+        localPosition_ = world;
+        localRotation_ = worldRotation;
+        markStale();
+        return;
+    }
+    // The same arithmetic as InverseTransformPoint and setRotation, so the values match theirs.
+    p->refreshWorld();
+    const Quaternion inverse = p->worldRotation_.inverse();
+    const Vector3 d = inverse * (world - p->worldPosition_);
+    const Vector3 s = p->worldScale_;
+    localPosition_ = {s.x != 0 ? d.x / s.x : 0, s.y != 0 ? d.y / s.y : 0, s.z != 0 ? d.z / s.z : 0};
+    localRotation_ = inverse * worldRotation;
+    markStale();
 }
 Vector3 Transform::lossyScale() const {
     refreshWorld();

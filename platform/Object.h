@@ -96,6 +96,8 @@ public:
     void setPosition(Vector3 world);
     Quaternion rotation() const;
     void setRotation(Quaternion world);
+    // setPosition then setRotation, with the parent's world values read once.
+    void setPositionAndRotation(Vector3 world, Quaternion worldRotation);
     Vector3 lossyScale() const;
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
     void setLocalEulerAngles(Vector3 e) { setLocalRotation(Quaternion::Euler(e)); }
@@ -125,7 +127,8 @@ private:
     friend class GameObject;
     // The world values are kept and made again only after a change above them: a write marks its
     // subtree stale (a stale object's subtree is stale too, so the marking stops there), and a
-    // read of a fresh object is a load.
+    // read of a fresh object is a load. A parent notes when a child was made fresh, so marking an
+    // object whose children nobody read walks none of them.
     void markStale() {
         if (!stale_) markSubtreeStale();
     }
@@ -143,6 +146,8 @@ private:
     mutable Quaternion worldRotation_{};
     mutable Vector3 worldScale_{1, 1, 1};
     mutable bool stale_ = true;
+    // Set when a child's world values are made; cleared once every child is stale again.
+    mutable bool freshChild_ = false;
 };
 
 class GameObject final : public Object {

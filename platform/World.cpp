@@ -55,7 +55,7 @@ void PassList::remove(Component* c) {
     if (it == entries_.end() || it->component != c) return;
     it->component = nullptr;
     ++holes_;
-    if (!running_ && holes_ > 32 && holes_ * 4 > entries_.size()) compact();
+    if (!running_) compactIfSparse();
 }
 
 void PassList::compact() {

@@ -20,7 +20,9 @@ public:
         for (cursor_ = 0; cursor_ < entries_.size(); ++cursor_)
             if (Component* c = entries_[cursor_].component) call(c);
         running_ = false;
-        compact();
+        // A component switched off and on again finds its own hole, so holes are swept out only
+        // once there are a few: a brake light going on and off does not shift the whole list.
+        if (holes_ > kSweptHoles) compact();
     }
     size_t size() const { return entries_.size() - holes_; }
     bool running() const { return running_; }
@@ -32,6 +34,10 @@ private:
         Component* component;
     };
     void compact();
+    static constexpr size_t kSweptHoles = 32;
+    void compactIfSparse() {
+        if (holes_ > kSweptHoles && holes_ * 4 > entries_.size()) compact();
+    }
     std::vector<Entry> entries_;
     size_t cursor_ = 0;
     size_t holes_ = 0;

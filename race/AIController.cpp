@@ -224,8 +224,11 @@ void AIController::drivingDetails(float dt) {
         engine::GameObject* firstTire = tires.empty() ? nullptr : tires.front().get();
         // Headless, a tyre counts as on screen while its object is shown.
         if (firstTire && firstTire->activeInHierarchy()) {
-            // Every tyre turns by the same angle: the frame's turn is worked out once for all of them.
-            const Quaternion spin = Quaternion::Euler(speed * dt * 50, 0, 0);
+            // Every tyre turns by the same angle: the frame's turn is worked out once for all of
+            // them, and kept while the vehicle holds its speed.
+            const float angle = speed * dt * 50;
+            if (!spin_.known || !sameBits(spin_.angle, angle)) spin_ = {Quaternion::Euler(angle, 0, 0), angle, true};
+            const Quaternion spin = spin_.turn;
             for (auto& t : tires)
                 if (engine::GameObject* g = t.get()) g->transform().setLocalRotation(g->transform().localRotation() * spin);
         }
@@ -436,7 +439,7 @@ float AIController::laneChangeMotion(float& roll) {
     if (t < 1) x = previousLanePosition + delta / 2 * t * t;
     else x = previousLanePosition - delta / 2 * ((t - 1) * (t - 3) - 1);
 
-    if (quality() >= 2 && actionMode) {
+    if (actionMode && quality() >= 2) {
         if (nextLanePosition < previousLanePosition) roll = t < 1 ? (1 - t * t) / D : (t - 1) * (t - 3) / D;
         else roll = t < 1 ? (t * t - 1) / D : -(t - 1) * (t - 3) / D;
     }
@@ -477,7 +480,7 @@ void AIController::moveAndTurn(float dt, float x, float roll) {
         if (type == AIType::LONG) dir.x *= 0.2f;
         turnToward(dir, dt);
     }
-    if (quality() >= 2 && actionMode) {
+    if (actionMode && quality() >= 2) {
         if (engine::GameObject* body = bodyContainer_.get()) {
             engine::Transform& bt = body->transform();
             Quaternion goal = Quaternion::Euler(-accelerationAngle_, bt.localEulerAngles().y, roll * skidAngle);

@@ -223,6 +223,13 @@ private:
         bool settled = false;
     };
     Turn turn_;
+    // The tyres' last turn and the angle it was made for.
+    struct Spin {
+        engine::Quaternion turn;
+        float angle = 0;
+        bool known = false;
+    };
+    Spin spin_;
 
     AnimationCurve roadCurve_;
     float totalRoadLenght_ = 0;

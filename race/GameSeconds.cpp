@@ -152,7 +152,6 @@ void GameFlareController::update() {
         engine::GameObject* flare = entry.flare.get();
         if (!container || !flare) continue;
         const engine::Vector3 from = container->transform().position();
-        flare->transform().setPosition(from + (eye - from).normalized() * 0.45f);
-        flare->transform().setRotation(facing);
+        flare->transform().setPositionAndRotation(from + (eye - from).normalized() * 0.45f, facing);
     }
 }

@@ -364,7 +364,8 @@ bool TrafficController::isPositionSuitable(int32_t laneIndex, float positionZ, A
     bool lowerBusy = false, upperBusy = false;
     for (const auto& handle : activeAI) {
         const AIController* o = handle.get();
-        if (!o) continue;
+        // Only the lane and the two beside it count; the others' places are not read.
+        if (!o || o->currentLaneIndex < laneIndex - 1 || o->currentLaneIndex > laneIndex + 1) continue;
         const float oz = o->transform().position().z;
         const float oh = o->halfLength;
         const auto overlaps = [&](float gap) { return positionZ - h <= oz + oh + gap && positionZ + h >= oz - oh - gap; };

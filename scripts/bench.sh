@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The game's speed figures, one line each: the race frame (time and instructions, 10 to 160
-# vehicles, and the instructions each added vehicle costs), a frame of the main menu scene on its
+# vehicles, the vehicles actually on the road, and the instructions each added vehicle costs, per
+# vehicle asked for and per vehicle on the road), a frame of the main menu scene on its
 # own, a later boot to the main menu (in one process, and the whole program run with --seconds 20)
 # and peak memory (ten minutes in the menu, a long 40-vehicle race).
 #
@@ -64,7 +65,7 @@ if command -v valgrind >/dev/null; then
     mkdir -p "$out"
     (cd "$out" && VANTORIA_COUNT_RUNS=$count_runs valgrind --tool=callgrind --callgrind-out-file="$out/cg.out" \
       "$c/build/release/bench/vantoria_bench" --benchmark_filter="BM_RaceFrame/vehicles:($(IFS='|'; echo "${vehicles[*]}"))\$|BM_MenuFrame" \
-      --benchmark_min_time=0.000001 >/dev/null 2>&1)
+      --benchmark_min_time=0.000001 --benchmark_format=csv >"$out/counted.csv" 2>/dev/null)
     (cd "$out" && VANTORIA_COUNT_RUNS=3 valgrind --tool=callgrind --callgrind-out-file="$out/boot.out" \
       "$c/build/release/bench/vantoria_bench" --benchmark_filter='BM_Boot' --benchmark_min_time=0.000001 >/dev/null 2>&1)
     python3 - "$l" "$out" "$count_runs" <<'EOF'
@@ -82,10 +83,28 @@ for name in sorted(counts, key=lambda n: (n.split("-")[0], int(n.split("-")[1]) 
     v = counts[name]
     print(f"{label:<10} {name:<9} instructions {v:12.0f}" + (" per boot" if name == "boot" else " per frame"))
 race = {int(k.split("-")[1]): v for k, v in counts.items() if k.startswith("race-")}
+# The vehicles that were on the road while the frames were counted: a filled road holds fewer than
+# asked for, so the cost per vehicle on the road is the one that tells how a frame grows.
+on_road = {}
+import csv
+try:
+    rows = [r for r in csv.reader(open(out + "/counted.csv")) if r]
+    head = next(i for i, r in enumerate(rows) if r[0] == "name")
+    col = rows[head].index("vehicles")
+    for r in rows[head + 1:]:
+        m = re.match(r"BM_RaceFrame/vehicles:(\d+)$", r[0])
+        if m and len(r) > col and r[col] not in ("", "nan"): on_road[int(m.group(1))] = float(r[col])
+except (OSError, StopIteration, ValueError):
+    pass
+for n in sorted(on_road):
+    if n in race: print(f"{label:<10} {'race-' + str(n):<9} on the road {on_road[n]:8.1f} vehicles")
 steps = sorted(race)
 for a, b in zip(steps, steps[1:]):
     if a >= 10:
-        print(f"{label:<10} {'+' + str(a) + '-' + str(b):<9} instructions/vehicle {(race[b] - race[a]) / (b - a):8.0f}")
+        line = f"{label:<10} {'+' + str(a) + '-' + str(b):<9} instructions/vehicle {(race[b] - race[a]) / (b - a):8.0f}"
+        if a in on_road and b in on_road and on_road[b] > on_road[a]:
+            line += f"  per vehicle on the road {(race[b] - race[a]) / (on_road[b] - on_road[a]):8.0f}"
+        print(line)
 EOF
   done
 else

@@ -85,3 +85,77 @@ TEST_F(TransformTest, AKeptWorldValueFollowsAWriteAboveAndNotOneBeside) {
     expectNear(right->transform().position(), {0, 2, -6});
 }
 }  // namespace
+
+namespace {
+struct World3 {
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale;
+};
+
+// The world values made afresh from the locals up the chain, with the arithmetic of the kept ones.
+World3 worldFromLocals(const Transform& t) {
+    const Transform* p = t.parent();
+    if (!p) return {t.localPosition(), t.localRotation(), t.localScale()};
+    const World3 up = worldFromLocals(*p);
+    return {up.rotation * Vector3::Scale(up.scale, t.localPosition()) + up.position, up.rotation * t.localRotation(),
+            Vector3::Scale(up.scale, t.localScale())};
+}
+
+// Seeded writes, reads and moves over a small tree: every read equals the values made afresh,
+// whichever parts of the tree were read or left unread since the last write above them.
+TEST_F(TransformTest, KeptWorldValuesMatchFreshOnesThroughAnyMixOfWritesReadsAndMoves) {
+    std::vector<GameObject*> nodes{GameObject::create("n0")};
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int i = 1; i < 14; ++i) nodes.push_back(GameObject::create("n" + std::to_string(i), nodes[next(nodes.size())]));
+    for (int op = 0; op < 4000; ++op) {
+        GameObject* g = nodes[next(nodes.size())];
+        Transform& t = g->transform();
+        const float a = static_cast<float>(next(200)) - 100;
+        switch (next(7)) {
+            case 0: t.setLocalPosition({a, a * 0.5f, -a}); break;
+            case 1: t.setLocalRotation(Quaternion::Euler(a, a * 2, a * 0.25f)); break;
+            case 2: t.setLocalScale({1 + a / 400, 1, 1 - a / 400}); break;
+            case 3: t.setPositionAndRotation({a, 1, a}, Quaternion::Euler(0, a, 0)); break;
+            case 4: {
+                GameObject* to = nodes[next(nodes.size())];
+                bool under = false;
+                for (GameObject* p = to; p; p = p->parent()) under = under || p == g;
+                if (!under) g->setParent(to, next(2) == 0);
+                break;
+            }
+            default: {
+                const World3 fresh = worldFromLocals(t);
+                ASSERT_EQ(t.position(), fresh.position) << "read " << op;
+                ASSERT_EQ(t.rotation(), fresh.rotation) << "read " << op;
+                ASSERT_EQ(t.lossyScale(), fresh.scale) << "read " << op;
+            }
+        }
+    }
+}
+
+// Placing and turning at once leaves the very values that placing and then turning leave.
+TEST_F(TransformTest, PlacingAndTurningAtOnceMatchesPlacingThenTurning) {
+    GameObject* parent = GameObject::create("parent");
+    parent->transform().setLocalPosition({3, -2, 7});
+    parent->transform().setLocalRotation(Quaternion::Euler(10, 75, -20));
+    parent->transform().setLocalScale({2, 0.5f, 1.5f});
+    for (GameObject* above : {static_cast<GameObject*>(nullptr), parent}) {
+        GameObject* one = GameObject::create("one", above);
+        GameObject* two = GameObject::create("two", above);
+        const Vector3 at{1.25f, -4, 9.5f};
+        const Quaternion turn = Quaternion::Euler(33, -140, 5);
+        one->transform().setPosition(at);
+        one->transform().setRotation(turn);
+        two->transform().setPositionAndRotation(at, turn);
+        EXPECT_EQ(two->transform().localPosition(), one->transform().localPosition());
+        EXPECT_EQ(two->transform().localRotation(), one->transform().localRotation());
+        EXPECT_EQ(two->transform().position(), one->transform().position());
+        EXPECT_EQ(two->transform().rotation(), one->transform().rotation());
+    }
+}
+}  // namespace

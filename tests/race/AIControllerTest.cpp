@@ -341,6 +341,23 @@ TEST_P(DrivingDetailsTest, LowQualitySkipsTyresBodyRollAndRoadHeight) {
 INSTANTIATE_TEST_SUITE_P(Quality, DrivingDetailsTest,
                          ::testing::Values(QualityCase{0, false}, QualityCase{1, false}, QualityCase{2, true}, QualityCase{3, true}));
 
+// Each frame every tyre turns on by the frame's speed: one held for frames, then another.
+TEST_F(AIControllerTest, TyresTurnEachFrameByTheSpeedOfThatFrame) {
+    dc().setQualityLevel(3);
+    AIController* ai = driving(1, 100, 80, 80);
+    engine::GameObject* front = engine::GameObject::create("front", ai->gameObject());
+    engine::GameObject* rear = engine::GameObject::create("rear", ai->gameObject());
+    ai->tires = {engine::Handle<engine::GameObject>(front), engine::Handle<engine::GameObject>(rear)};
+    for (float speed : {80.0f, 80.0f, 80.0f, 120.0f, 120.0f, 80.0f}) {
+        ai->speed = ai->targetSpeed = ai->topSpeed = speed;
+        const engine::Quaternion before = front->transform().localRotation();
+        step();
+        const engine::Quaternion spin = engine::Quaternion::Euler(speed * engine::Time::deltaTime() * 50, 0, 0);
+        EXPECT_EQ(front->transform().localRotation(), before * spin) << speed;
+        EXPECT_EQ(rear->transform().localRotation(), before * spin) << speed;
+    }
+}
+
 TEST_F(AIControllerTest, WillingnessIsDrawnAtMostOncePerSecond) {
     AIController* ai = makeVehicle(traffic, 1, 100, 0);
     ai->trafficMobility = 0.5f;

@@ -33,16 +33,21 @@ void convert(simdjson::dom::element e, Json& out) {
     using simdjson::dom::element_type;
     switch (e.type()) {
         case element_type::OBJECT: {
-            out = Json::object();
+            out = Json(Json::value_t::object);
             auto& members = out.get_ref<Json::object_t&>();
-            // Of two equal keys the later one's value stays, as with Json::parse.
-            for (simdjson::dom::key_value_pair field : simdjson::dom::object(e))
-                convert(field.value, members[std::string(field.key)]);
+            // Of two equal keys the later one's value stays, as with Json::parse: the value is
+            // written over. A key after the last one so far goes straight to the end.
+            for (simdjson::dom::key_value_pair field : simdjson::dom::object(e)) {
+                auto at = members.end();
+                if (!members.empty() && std::prev(at)->first < field.key) at = members.emplace_hint(at, field.key, nullptr);
+                else at = members.try_emplace(std::string(field.key)).first;
+                convert(field.value, at->second);
+            }
             break;
         }
         case element_type::ARRAY: {
             simdjson::dom::array items(e);
-            out = Json::array();
+            out = Json(Json::value_t::array);
             auto& list = out.get_ref<Json::array_t&>();
             list.reserve(items.size());
             for (simdjson::dom::element item : items) convert(item, list.emplace_back());

@@ -1,9 +1,9 @@
 #include "platform/Scene.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <unordered_map>
 #include <unordered_set>
@@ -56,7 +56,7 @@ std::string ComponentRegistry::nameOf(std::type_index type) {
 // ---- loading context
 
 struct LoadContext {
-    std::string file;
+    std::shared_ptr<const std::string> file;
     struct PendingRef {
         std::string path;
         std::string at;
@@ -69,22 +69,34 @@ struct LoadContext {
     bool lookInLoadedScenes = false;  // a copy of a live object may point outside itself
 };
 
-std::string FieldPlace::str() const {
-    std::string out = up ? up->str() : std::string();
+void FieldPlace::appendTo(std::string& out) const {
+    if (up) up->appendTo(out);
     if (text) out += *text;
     if (key) out.append(".").append(key);
     if (index != static_cast<size_t>(-1)) out.append("[").append(std::to_string(index)).append("]");
+    if (label) out.append("(").append(*label).append(")");
+}
+
+std::string FieldPlace::str() const {
+    std::string out;
+    appendTo(out);
     return out;
 }
 
 FieldReader::FieldReader(const Json& object, std::string place, LoadContext* ctx)
     : obj_(object), ownPlace_(std::move(place)), here_{nullptr, &ownPlace_}, ctx_(ctx) {
-    if (obj_.is_object()) read_.reserve(obj_.size());
+    indexKeys();
 }
 
 FieldReader::FieldReader(const Json& object, const FieldPlace& place, LoadContext* ctx)
     : obj_(object), here_{&place}, ctx_(ctx) {
-    if (obj_.is_object()) read_.reserve(obj_.size());
+    indexKeys();
+}
+
+void FieldReader::indexKeys() {
+    if (!obj_.is_object() || obj_.size() > kListedKeys) return;
+    listed_ = true;
+    for (auto it = obj_.begin(); it != obj_.end(); ++it) keys_[keyCount_++] = Key{&it.key(), &it.value(), false};
 }
 
 const std::string& FieldReader::place() const {
@@ -92,13 +104,39 @@ const std::string& FieldReader::place() const {
     return placeText_;
 }
 
-bool FieldReader::has(const char* key) const { return obj_.is_object() && obj_.contains(key); }
+namespace {
+bool sameKey(const std::string& name, const char* key, size_t size) {
+    return name.size() == size && (size == 0 || (name[0] == key[0] && std::memcmp(name.data(), key, size) == 0));
+}
+}  // namespace
+
+// A larger object's keys are looked up as views: a key given as a pointer would be measured at
+// every comparison, and one of 16 or more characters copied into a string first.
+bool FieldReader::has(const char* key) const {
+    if (listed_) {
+        const size_t size = std::strlen(key);
+        for (size_t i = 0; i < keyCount_; ++i)
+            if (sameKey(*keys_[i].name, key, size)) return true;
+        return false;
+    }
+    return obj_.is_object() && obj_.contains(std::string_view(key));
+}
 
 const Json* FieldReader::raw(const char* key) {
+    if (listed_) {
+        const size_t size = std::strlen(key);
+        for (size_t i = 0; i < keyCount_; ++i) {
+            if (sameKey(*keys_[i].name, key, size)) {
+                keys_[i].read = true;
+                return keys_[i].value;
+            }
+        }
+        return nullptr;
+    }
     if (!obj_.is_object()) return nullptr;
-    auto it = obj_.find(key);
+    auto it = obj_.find(std::string_view(key));
     if (it == obj_.end()) return nullptr;
-    read_.push_back(&it.key());
+    readMore_.push_back(&it.key());
     return &*it;
 }
 
@@ -114,12 +152,16 @@ void FieldReader::failAt(const std::string& at, const std::string& message) {
 }
 
 void FieldReader::finish() const {
+    if (listed_) {
+        for (size_t i = 0; i < keyCount_; ++i)
+            if (!keys_[i].read) failAt(here_.member(keys_[i].name->c_str()), "unknown field");
+        return;
+    }
     if (!obj_.is_object()) return;
     for (auto it = obj_.begin(); it != obj_.end(); ++it) {
-        bool seen = false;
-        for (const std::string* k : read_)
-            if (k == &it.key()) { seen = true; break; }
-        if (!seen) failAt(here_.member(it.key().c_str()), "unknown field");
+        const std::string* key = &it.key();
+        if (std::find(readMore_.begin(), readMore_.end(), key) == readMore_.end())
+            failAt(here_.member(it.key().c_str()), "unknown field");
     }
 }
 
@@ -145,17 +187,38 @@ void FieldReader::checkResource(const std::string& path, const FieldPlace& at) c
 // ---- building objects from data
 
 namespace {
-const std::set<std::string> kNodeKeys = {"name", "active", "tag", "layer", "position", "rotation",
-                                         "scale", "components", "children", "template"};
+// The object's name, as its place in the file shows it; nullptr when it has none.
+const std::string* labelOf(const Json& node) {
+    if (!node.is_object()) return nullptr;
+    auto it = node.find(std::string_view("name"));
+    if (it == node.end() || !it->is_string()) return nullptr;
+    const std::string& name = it->get_ref<const std::string&>();
+    return name.empty() ? nullptr : &name;
+}
+}  // namespace
 
-std::unique_ptr<GameObject> buildNode(const Json& node, const std::string& at, LoadContext& ctx,
-                                      const std::shared_ptr<const Json>& doc, int depth);
+std::string SourceNode::place() const {
+    std::string out;
+    if (up) {
+        out = up->place();
+        out.append(".children[").append(std::to_string(childIndex)).append("]");
+    } else {
+        out = rootPlace;
+    }
+    if (const std::string* label = node ? labelOf(*node) : nullptr) out.append("(").append(*label).append(")");
+    return out;
+}
+
+namespace {
+std::unique_ptr<GameObject> buildNode(const Json& node, const FieldPlace& at, LoadContext& ctx,
+                                      const std::shared_ptr<const Json>& doc, int depth,
+                                      const std::shared_ptr<const SourceNode>& parent, size_t index);
 std::shared_ptr<const Template> loadTemplateOrThrow(const std::string& path, bool check = true);
 void markTemplateChecked(const std::string& path);
 
-void buildInto(GameObject* obj, const Json& node, const std::string& at, LoadContext& ctx,
-               const std::shared_ptr<const Json>& doc, int depth) {
-    FieldReader r(node, at, &ctx);
+void buildInto(GameObject* obj, const Json& node, const FieldPlace& here, LoadContext& ctx,
+               const std::shared_ptr<const Json>& doc, int depth, const std::shared_ptr<const SourceNode>& src) {
+    FieldReader r(node, here, &ctx);
     r.read("name", obj->name);
     bool active = true;
     r.read("active", active);
@@ -175,15 +238,17 @@ void buildInto(GameObject* obj, const Json& node, const std::string& at, LoadCon
         if (!comps->is_array()) r.fail("components", "expected a list");
         for (size_t i = 0; i < comps->size(); ++i) {
             const Json& cj = (*comps)[i];
-            std::string cat = at + ".components[" + std::to_string(i) + "]";
-            if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
-                throw SceneError(cat + ": expected an object with a \"type\"");
-            std::string type = cj["type"].get<std::string>();
+            const FieldPlace cat{&here, nullptr, "components", i};
+            const Json* typeValue = nullptr;
+            if (cj.is_object())
+                if (auto t = cj.find(std::string_view("type")); t != cj.end() && t->is_string()) typeValue = &*t;
+            if (!typeValue) throw SceneError(cat.str() + ": expected an object with a \"type\"");
+            const std::string& type = typeValue->get_ref<const std::string&>();
             auto c = ComponentRegistry::create(type);
-            if (!c) throw SceneError(cat + ": unknown component type '" + type + "'");
-            FieldReader cr(cj, cat + "(" + type + ")", &ctx);
-            std::string ignored;
-            cr.read("type", ignored);
+            if (!c) throw SceneError(cat.str() + ": unknown component type '" + type + "'");
+            const FieldPlace typed{&here, nullptr, "components", i, &type};
+            FieldReader cr(cj, typed, &ctx);
+            cr.raw("type");
             bool enabled = true;
             cr.read("enabled", enabled);
             c->setEnabled(enabled);
@@ -195,28 +260,30 @@ void buildInto(GameObject* obj, const Json& node, const std::string& at, LoadCon
     if (const Json* kids = r.raw("children")) {
         if (!kids->is_array()) r.fail("children", "expected a list");
         for (size_t i = 0; i < kids->size(); ++i) {
-            auto child = buildNode((*kids)[i], at + ".children[" + std::to_string(i) + "]", ctx, doc, depth + 1);
-            obj->adoptChild(std::move(child));
+            const FieldPlace childAt{&here, nullptr, "children", i};
+            obj->adoptChild(buildNode((*kids)[i], childAt, ctx, doc, depth + 1, src, i));
         }
     }
     r.raw("template");
     r.finish();
 }
 
-std::unique_ptr<GameObject> buildNode(const Json& node, const std::string& at, LoadContext& ctx,
-                                      const std::shared_ptr<const Json>& doc, int depth) {
-    if (depth > 64) throw SceneError(at + ": objects nested too deep");
-    if (!node.is_object()) throw SceneError(at + ": expected an object");
-    std::string label = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "";
-    std::string here = at + (label.empty() ? "" : "(" + label + ")");
-    auto obj = std::make_unique<GameObject>(label.empty() ? "GameObject" : label);
-    World::setConstructing(obj.get(), true);
-    if (node.contains("template")) {
+// `parent` is the source of the object this one is a child of (at `index`), or null for a root,
+// whose place is `at` itself.
+std::unique_ptr<GameObject> buildNode(const Json& node, const FieldPlace& at, LoadContext& ctx,
+                                      const std::shared_ptr<const Json>& doc, int depth,
+                                      const std::shared_ptr<const SourceNode>& parent, size_t index) {
+    if (depth > 64) throw SceneError(at.str() + ": objects nested too deep");
+    if (!node.is_object()) throw SceneError(at.str() + ": expected an object");
+    const std::string* label = labelOf(node);
+    const FieldPlace here{&at, nullptr, nullptr, static_cast<size_t>(-1), label};
+    std::unique_ptr<GameObject> obj;
+    if (auto tmplField = node.find(std::string_view("template")); tmplField != node.end()) {
         // A nested template: built from its own file first, then this node's settings apply.
-        if (!node["template"].is_string()) throw SceneError(here + ".template: expected a template path");
-        std::string path = node["template"].get<std::string>();
+        if (!tmplField->is_string()) throw SceneError(here.str() + ".template: expected a template path");
+        const std::string& path = tmplField->get_ref<const std::string&>();
         const auto unloadable = [&](const SceneError& e) {
-            return SceneError(here + ".template: template '" + path + "' could not be loaded: " + e.what());
+            return SceneError(here.str() + ".template: template '" + path + "' could not be loaded: " + e.what());
         };
         std::shared_ptr<const Template> tmpl;
         try {
@@ -226,23 +293,25 @@ std::unique_ptr<GameObject> buildNode(const Json& node, const std::string& at, L
         } catch (const SceneError& e) {
             throw unloadable(e);
         }
-        std::unique_ptr<GameObject> built;
         try {
             LoadContext inner;
-            inner.file = tmpl->file;
+            inner.file = tmpl->fileName ? tmpl->fileName : std::make_shared<const std::string>(tmpl->file);
             const Json& root = (*tmpl->document)["template"];
-            built = buildNode(root, "template", inner, tmpl->document, depth + 1);
-            inner.roots.push_back(built.get());
+            static const std::string kTemplatePlace = "template";
+            obj = buildNode(root, FieldPlace{nullptr, &kTemplatePlace}, inner, tmpl->document, depth + 1, nullptr, 0);
+            inner.roots.push_back(obj.get());
             // Resolution of the template's own references happens against its own root.
             for (auto& ref : inner.refs) {
                 GameObject* target = nullptr;
-                std::string p = ref.path;
-                size_t slash = p.find('/');
-                if (p.substr(0, slash) == built->name)
-                    target = slash == std::string::npos ? built.get()
-                                                        : (built->transform().Find(p.substr(slash + 1))
-                                                               ? built->transform().Find(p.substr(slash + 1))->gameObject()
-                                                               : nullptr);
+                const std::string& p = ref.path;
+                const size_t slash = p.find('/');
+                if (std::string_view(p).substr(0, slash) == obj->name) {
+                    if (slash == std::string::npos) {
+                        target = obj.get();
+                    } else if (Transform* t = obj->transform().Find(p.substr(slash + 1))) {
+                        target = t->gameObject();
+                    }
+                }
                 if (!target || !ref.accepts(target))
                     throw SceneError(tmpl->file + ": " + ref.at + ": dangling reference '" + ref.path + "'");
                 ref.assign(target);
@@ -257,15 +326,23 @@ std::unique_ptr<GameObject> buildNode(const Json& node, const std::string& at, L
             throw;
         }
         markTemplateChecked(path);
-        obj = std::move(built);
+    } else {
+        obj = std::make_unique<GameObject>(label ? *label : std::string("GameObject"));
+        World::setConstructing(obj.get(), true);
     }
-    buildInto(obj.get(), node, here, ctx, doc, depth);
-    auto src = std::make_shared<SourceNode>();
+    // Made before the children are built, which keep it as where their places start.
+    auto src = std::make_shared<SourceNode>(ctx.file);
     src->document = doc;
     src->node = &node;
-    src->file = ctx.file;
-    src->place = here;
-    obj->source = src;
+    if (parent) {
+        src->up = parent;
+        src->childIndex = index;
+    } else {
+        src->rootPlace = at.str();
+    }
+    std::shared_ptr<const SourceNode> made = src;
+    buildInto(obj.get(), node, here, ctx, doc, depth, made);
+    obj->source = std::move(made);
     return obj;
 }
 
@@ -325,7 +402,7 @@ struct BuiltFile {
 
 BuiltFile buildFile(const std::string& file, const std::shared_ptr<const Json>& doc, bool isScene) {
     LoadContext ctx;
-    ctx.file = file;
+    ctx.file = std::make_shared<const std::string>(file);
     BuiltFile out;
     try {
         if (isScene) {
@@ -334,12 +411,14 @@ BuiltFile buildFile(const std::string& file, const std::shared_ptr<const Json>& 
             for (auto it = doc->begin(); it != doc->end(); ++it)
                 if (it.key() != "objects") throw SceneError(it.key() + ": unknown field");
             const Json& objs = (*doc)["objects"];
+            static const std::string kObjects = "objects";
             for (size_t i = 0; i < objs.size(); ++i)
-                out.roots.push_back(buildNode(objs[i], "objects[" + std::to_string(i) + "]", ctx, doc, 0));
+                out.roots.push_back(buildNode(objs[i], FieldPlace{nullptr, &kObjects, nullptr, i}, ctx, doc, 0, nullptr, 0));
         } else {
             if (!doc->is_object() || !doc->contains("template") || doc->size() != 1)
                 throw SceneError("expected {\"template\": {...}}");
-            out.roots.push_back(buildNode((*doc)["template"], "template", ctx, doc, 0));
+            static const std::string kTemplate = "template";
+            out.roots.push_back(buildNode((*doc)["template"], FieldPlace{nullptr, &kTemplate}, ctx, doc, 0, nullptr, 0));
         }
         for (auto& r : out.roots) ctx.roots.push_back(r.get());
         resolveRefs(ctx);
@@ -454,6 +533,7 @@ std::shared_ptr<const Template> loadTemplateOrThrow(const std::string& path, boo
     auto t = std::make_shared<Template>();
     t->path = path;
     t->file = file;
+    t->fileName = std::make_shared<const std::string>(file);
     t->document = doc;
     cache[path] = t;
     return t;
@@ -530,10 +610,11 @@ GameObject* Instantiate(GameObject* original, GameObject* parent) {
     }
     const SourceNode& src = *original->source;
     LoadContext ctx;
-    ctx.file = src.file;
+    ctx.file = src.fileName();
     ctx.lookInLoadedScenes = true;
+    const std::string where = src.place();
     try {
-        auto root = buildNode(*src.node, src.place, ctx, src.document, 0);
+        auto root = buildNode(*src.node, FieldPlace{nullptr, &where}, ctx, src.document, 0, nullptr, 0);
         ctx.roots.push_back(root.get());
         resolveRefs(ctx);
         root->name = original->name;

@@ -64,7 +64,9 @@ struct FieldPlace {
     const std::string* text = nullptr;  // a whole place, or the start of one
     const char* key = nullptr;          // ".key"
     size_t index = static_cast<size_t>(-1);  // "[index]"
+    const std::string* label = nullptr;  // "(label)", an object's name or a component's type
     std::string str() const;
+    void appendTo(std::string& out) const;
     FieldPlace member(const char* k) const { return FieldPlace{this, nullptr, k}; }
     FieldPlace item(size_t i) const { return FieldPlace{this, nullptr, nullptr, i}; }
 };
@@ -160,13 +162,26 @@ private:
                  const FieldPlace& at, const char* kind);
     void checkResource(const std::string& path, const FieldPlace& at) const;
 
+    void indexKeys();
+
     const Json& obj_;
     std::string ownPlace_;
     FieldPlace here_;
     mutable std::string placeText_;  // here_ spelt out, on first asking
     LoadContext* ctx_;
-    // The keys read so far, as the object's own key strings (so no copies are made).
-    std::vector<const std::string*> read_;
+    // Most objects have a handful of keys: those are listed here once, in the object's order,
+    // and looked up by a scan that compares lengths first, which beats the map's own search.
+    struct Key {
+        const std::string* name;
+        const Json* value;
+        bool read;
+    };
+    static constexpr size_t kListedKeys = 16;
+    Key keys_[kListedKeys];
+    size_t keyCount_ = 0;
+    bool listed_ = false;
+    // The keys read of a larger object, as the object's own key strings (so no copies are made).
+    std::vector<const std::string*> readMore_;
 };
 
 template <typename T>
@@ -186,10 +201,10 @@ void FieldReader::readValue(const Json& v, T& out, const FieldPlace& at) {
         out = static_cast<T>(d);
     } else if constexpr (std::is_same_v<T, std::string>) {
         if (!v.is_string()) failAt(at, "expected a text");
-        out = v.get<std::string>();
+        out = v.get_ref<const std::string&>();
     } else if constexpr (IsEnum<T>) {
         if (v.is_string()) {
-            auto e = parseEnum<T>(v.get<std::string>());
+            auto e = parseEnum<T>(v.get_ref<const std::string&>());
             if (!e) failAt(at, "unknown member '" + v.get<std::string>() + "'");
             out = *e;
         } else if (v.is_number_integer()) {
@@ -216,7 +231,7 @@ void FieldReader::readValue(const Json& v, T& out, const FieldPlace& at) {
         out = Quaternion::Euler(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
     } else if constexpr (std::is_same_v<T, Color>) {
         if (v.is_string()) {
-            if (!Color::TryParseHtml(v.get<std::string>().c_str(), out)) failAt(at, "expected a colour \"#RRGGBB\"");
+            if (!Color::TryParseHtml(v.get_ref<const std::string&>().c_str(), out)) failAt(at, "expected a colour \"#RRGGBB\"");
         } else if (v.is_object()) {
             Color c{0, 0, 0, 1};
             for (auto it = v.begin(); it != v.end(); ++it) {
@@ -235,7 +250,7 @@ void FieldReader::readValue(const Json& v, T& out, const FieldPlace& at) {
         }
     } else if constexpr (std::is_same_v<T, ResourcePath>) {
         if (!v.is_string()) failAt(at, "expected a resource path");
-        out.path = v.get<std::string>();
+        out.path = v.get_ref<const std::string&>();
         if (!out.path.empty()) checkResource(out.path, at);
     } else if constexpr (std::is_same_v<T, Json>) {
         out = v;
@@ -286,12 +301,30 @@ void FieldReader::readValue(const Json& v, T& out, const FieldPlace& at) {
     }
 }
 
-// Where an object was built from, so a copy of it can be built the same way.
+// Where an object was built from, so a copy of it can be built the same way. Its place in the
+// file is spelt out only when asked, from its parent's: only a copy of a live object needs it.
 struct SourceNode {
+    explicit SourceNode(std::shared_ptr<const std::string> fileName)
+        : fileName_(std::move(fileName)), file(*fileName_) {}
+    SourceNode(const SourceNode&) = delete;
+    SourceNode& operator=(const SourceNode&) = delete;
+
     std::shared_ptr<const Json> document;
     const Json* node = nullptr;
-    std::string file;
-    std::string place;
+
+private:
+    std::shared_ptr<const std::string> fileName_;  // shared by every object of the file
+
+public:
+    const std::string& file;
+    const std::shared_ptr<const std::string>& fileName() const { return fileName_; }
+    // A root's place ("objects[2]"), or the parent of a child and where it sits in its children.
+    std::string rootPlace;
+    std::shared_ptr<const SourceNode> up;
+    size_t childIndex = 0;
+
+    // "objects[0](Menu).children[3](Play)"
+    std::string place() const;
 };
 
 // A template ("Cars/..." or "UI/...") parsed once and instantiated any number of times.
@@ -299,6 +332,7 @@ struct Template {
     std::string path;
     std::string file;
     std::shared_ptr<const Json> document;
+    std::shared_ptr<const std::string> fileName;  // file, shared with the objects built of it
 };
 
 class Resources {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 
 #include "platform/Scene.h"
@@ -82,6 +83,21 @@ public:
     }
 };
 VANTORIA_REGISTER_COMPONENT(Rig);
+
+// A component with more fields than most, to read objects of every size.
+class Wide : public Component {
+public:
+    std::array<int, 24> values{};
+    void readFields(FieldReader& r) override {
+        static const std::array<std::string, 24> keys = [] {
+            std::array<std::string, 24> k;
+            for (size_t i = 0; i < k.size(); ++i) k[i] = "value" + std::to_string(i);
+            return k;
+        }();
+        for (size_t i = 0; i < keys.size(); ++i) r.read(keys[i].c_str(), values[i]);
+    }
+};
+VANTORIA_REGISTER_COMPONENT(Wide);
 
 class SceneLoadTest : public testsupport::EngineFixture {
 protected:
@@ -226,8 +242,87 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"objects":[{"name":"X","components":[{"type":"Rig","wheel":{"spokes":1,"mood":"Sad"}}]}]})",
                 "wheel.mood: no such member: \"Sad\""},
         BadCase{"RecordNotAnObject", R"({"objects":[{"name":"X","components":[{"type":"Rig","wheel":3}]}]})",
-                "wheel: expected an object"}),
+                "wheel: expected an object"},
+        BadCase{"DeepChildUnknownField",
+                R"({"objects":[{"name":"X"},{"name":"Y","children":[{"name":"A"},{"children":[{"name":"Leaf",
+                    "components":[{"type":"Fields"},{"type":"Fields","sped":1}]}]}]}]})",
+                "objects[1](Y).children[1].children[0](Leaf).components[1](Fields).sped: unknown field"},
+        BadCase{"ChildNotAnObject", R"({"objects":[{"name":"X","children":[{"name":"A"},3]}]})",
+                "objects[0](X).children[1]: expected an object"},
+        BadCase{"ComponentWithoutType", R"({"objects":[{"name":"X","components":[{"type":"Fields"},{"speed":1}]}]})",
+                "objects[0](X).components[1]: expected an object with a \"type\""},
+        BadCase{"ChildTemplateNotAPath", R"({"objects":[{"children":[{"name":"C","template":5}]}]})",
+                "objects[0].children[0](C).template: expected a template path"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Objects of few keys and of many are read, and held to their fields, alike.
+TEST_F(SceneLoadTest, ObjectsOfAnySizeAreReadAndCheckedAlike) {
+    for (int given : {0, 1, 13, 14, 15, 16, 22, 24}) {
+        std::string fields;
+        for (int i = 0; i < given; ++i) fields += ",\"value" + std::to_string(i) + "\":" + std::to_string(100 + i);
+        const std::string wide = R"({"type":"Wide","enabled":true)" + fields + "}";
+        writeAsset("scenes/w.json", R"({"objects":[{"name":"W","components":[)" + wide + "]}]}");
+        Debug::clear();
+        ASSERT_TRUE(SceneManager::loadSceneNow("w")) << given << ": " << Debug::lines().back().text;
+        const auto* w = GameObject::Find("W")->GetComponent<Wide>();
+        for (int i = 0; i < 24; ++i) EXPECT_EQ(w->values[i], i < given ? 100 + i : 0) << given << " keys, value" << i;
+
+        // A misspelt key among them is named, whatever the object's size.
+        const std::string bad = R"({"type":"Wide")" + fields + R"(,"valeu3":1})";
+        writeAsset("scenes/wb.json", R"({"objects":[{"name":"W","components":[)" + bad + "]}]}");
+        Debug::clear();
+        EXPECT_FALSE(SceneManager::loadSceneNow("wb"));
+        ASSERT_EQ(Debug::lines().size(), 1u);
+        EXPECT_NE(Debug::lines()[0].text.find("objects[0](W).components[0](Wide).valeu3: unknown field"),
+                  std::string::npos)
+            << given << ": " << Debug::lines()[0].text;
+    }
+}
+
+// Each object remembers where in its file it was built from, for copies of it and their errors.
+TEST_F(SceneLoadTest, ObjectsKnowTheirPlaceInTheirFile) {
+    writeAsset("Cars/Kart.json", R"({"template":{"name":"Kart","children":[{"name":"Seat"},{}]}})");
+    writeAsset("scenes/p.json", R"({"objects":[{"name":"Root","children":[{},{"name":"Kid",
+        "children":[{"name":"Leaf"}]}]},{"name":"Car","template":"Cars/Kart"},{"children":[{"name":"Solo"}]}]})");
+    ASSERT_TRUE(SceneManager::loadSceneNow("p")) << Debug::lines().back().text;
+    const auto placeOf = [](GameObject* g) { return g && g->source ? g->source->place() : std::string("none"); };
+    const auto fileOf = [](GameObject* g) { return g && g->source ? g->source->file : std::string("none"); };
+    GameObject* root = GameObject::Find("Root");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(placeOf(root), "objects[0](Root)");
+    EXPECT_EQ(placeOf(root->transform().GetChild(0)->gameObject()), "objects[0](Root).children[0]");
+    EXPECT_EQ(placeOf(root->transform().Find("Kid")->gameObject()), "objects[0](Root).children[1](Kid)");
+    EXPECT_EQ(placeOf(root->transform().Find("Kid/Leaf")->gameObject()),
+              "objects[0](Root).children[1](Kid).children[0](Leaf)");
+    EXPECT_EQ(placeOf(GameObject::Find("Solo")), "objects[2].children[0](Solo)");
+    GameObject* car = GameObject::Find("Car");
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(placeOf(car), "objects[1](Car)");
+    EXPECT_NE(fileOf(car).find("p.json"), std::string::npos);
+    // The parts a template brings keep their place in the template's own file.
+    GameObject* seat = car->transform().Find("Seat")->gameObject();
+    EXPECT_EQ(placeOf(seat), "template(Kart).children[0](Seat)");
+    EXPECT_NE(fileOf(seat).find("Kart.json"), std::string::npos);
+    EXPECT_EQ(placeOf(car->transform().GetChild(1)->gameObject()), "template(Kart).children[1]");
+    GameObject* kart = Instantiate("Cars/Kart");
+    ASSERT_NE(kart, nullptr);
+    EXPECT_EQ(placeOf(kart), "template(Kart)");
+    EXPECT_EQ(placeOf(kart->transform().Find("Seat")->gameObject()), "template(Kart).children[0](Seat)");
+}
+
+// A copy of a live object whose reference no longer finds its target names the field at fault.
+TEST_F(SceneLoadTest, ACopysDanglingReferenceNamesItsField) {
+    writeAsset("scenes/c.json", R"({"objects":[{"name":"X","children":[{"name":"In",
+        "components":[{"type":"Fields","target":{"ref":"Y"}}]}]},{"name":"Y"}]})");
+    ASSERT_TRUE(SceneManager::loadSceneNow("c")) << Debug::lines().back().text;
+    GameObject::Find("Y")->name = "Renamed";
+    Debug::clear();
+    EXPECT_EQ(Instantiate(GameObject::Find("X")->transform().Find("In")->gameObject()), nullptr);
+    ASSERT_EQ(Debug::lines().size(), 1u);
+    const std::string& line = Debug::lines()[0].text;
+    EXPECT_NE(line.find("c.json: objects[0](X).children[0](In)"), std::string::npos) << line;
+    EXPECT_NE(line.find(".components[0](Fields).target: dangling reference 'Y'"), std::string::npos) << line;
+}
 
 // A scene loaded at once, mid-frame, replaces objects whose Destroy is still queued for the end of
 // that frame; the queue forgets them instead of freeing them a second time.

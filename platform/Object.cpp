@@ -83,17 +83,9 @@ void Transform::remakeWorld() const {
     stale_ = false;
 }
 
-Vector3 Transform::position() const {
-    refreshWorld();
-    return worldPosition_;
-}
 void Transform::setPosition(Vector3 world) {
     Transform* p = parent();
     setLocalPosition(p ? p->InverseTransformPoint(world) : world);
-}
-Quaternion Transform::rotation() const {
-    refreshWorld();
-    return worldRotation_;
 }
 void Transform::setRotation(Quaternion world) {
     Transform* p = parent();
@@ -398,7 +390,6 @@ std::vector<GameObject*> GameObject::findChildrenWithTag(const std::string& t) c
 Component::Component() = default;
 Component::~Component() { World::forgetPasses(this); }
 
-Transform& Component::transform() const { return gameObject_->transform(); }
 const std::string& Component::name() const { return gameObject_->name; }
 
 void Component::setEnabled(bool value) {

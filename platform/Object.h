@@ -92,9 +92,16 @@ public:
     GameObject* gameObject() const { return owner_; }
     Transform* parent() const;
 
-    Vector3 position() const;
+    // Reads are inline: most of them find the kept world values fresh.
+    Vector3 position() const {
+        refreshWorld();
+        return worldPosition_;
+    }
     void setPosition(Vector3 world);
-    Quaternion rotation() const;
+    Quaternion rotation() const {
+        refreshWorld();
+        return worldRotation_;
+    }
     void setRotation(Quaternion world);
     // setPosition then setRotation, with the parent's world values read once.
     void setPositionAndRotation(Vector3 world, Quaternion worldRotation);
@@ -255,7 +262,7 @@ public:
     ~Component() override;
 
     GameObject* gameObject() const { return gameObject_; }
-    Transform& transform() const;
+    Transform& transform() const { return gameObject_->transform(); }
     const std::string& name() const;
 
     bool enabled() const { return enabled_; }

@@ -293,10 +293,11 @@ int32_t TrafficController::findBestLaneForSpeed(AIController* firstCarController
             FrontCarData& rec = nextCarDistance[static_cast<size_t>(l)];
             size_t recArrival = 0;
             bool found = false;
+            // Past this z no entry can hold a nearer front than the one found; worked out as it changes.
+            float stopAt = 0;
             auto it = std::lower_bound(entries.begin(), entries.end(), carBack - slack,
                                        [](const LaneEntry& e, float at) { return e.z < at; });
-            for (; it != entries.end() && !(found && it->z > rec.frontPosZ + rounding + std::fabs(rec.frontPosZ) * 1e-5f);
-                 ++it) {
+            for (; it != entries.end() && !(found && it->z > stopAt); ++it) {
                 const AIController* o = it->ai;
                 if (o == car || !o->isActive || o->currentLaneIndex != l) continue;
                 const float front = o->positionZ + o->halfLength;
@@ -306,6 +307,7 @@ int32_t TrafficController::findBestLaneForSpeed(AIController* firstCarController
                     rec.backPosZ = o->positionZ - o->halfLength;
                     recArrival = it->arrival;
                     found = true;
+                    stopAt = rec.frontPosZ + rounding + std::fabs(rec.frontPosZ) * 1e-5f;
                 }
             }
         }

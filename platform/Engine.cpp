@@ -71,17 +71,10 @@ Event<>& Engine::beforeReset() {
     return e;
 }
 
-void Engine::shutdown() {
-    // Tens of thousands of parsed nodes freed one by one cost several milliseconds and give memory
-    // back to no one; they stay reachable here, so leak checks still see them as held.
-    static auto* kept = new std::vector<std::shared_ptr<const Template>>();
-    *kept = Resources::cachedTemplates();
-    reset();
-}
-
-void Engine::reset() {
-    beforeReset().raise();
-    World::get().clearAll();
+namespace {
+void resetAll(std::vector<std::unique_ptr<GameObject>>* keep) {
+    Engine::beforeReset().raise();
+    World::get().clearAll(keep);
     Routines::clear();
     Resources::clearCache();
     Time::reset();
@@ -89,5 +82,22 @@ void Engine::reset() {
     Application::resetURLs();
     SceneManager::LoadScene("");  // drops a load that was asked for but never happened
 }
+}  // namespace
+
+void Engine::shutdown() {
+    // Every object is torn down as by reset(), its destroy callbacks run, but the memory of the
+    // objects and of the parsed templates is left to the system: freeing tens of thousands of
+    // pieces one by one costs milliseconds and gives memory back to no one. They stay reachable
+    // here, so leak checks still see them as held.
+    struct Kept {
+        std::vector<std::shared_ptr<const Template>> templates;
+        std::vector<std::unique_ptr<GameObject>> objects;
+    };
+    static auto* kept = new Kept();
+    kept->templates = Resources::cachedTemplates();
+    resetAll(&kept->objects);
+}
+
+void Engine::reset() { resetAll(nullptr); }
 
 }  // namespace engine

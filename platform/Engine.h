@@ -35,8 +35,8 @@ public:
     // Tears down every object, routine and delayed call, and resets time: a fresh process for tests.
     static void reset();
     static Event<>& beforeReset();
-    // The reset at the end of a process: every object is torn down as by reset(), but the parsed
-    // templates are left for the system to take back with the rest of the process.
+    // The reset at the end of a process: every object is torn down as by reset(), but its memory
+    // and the parsed templates' are left for the system to take back with the rest of the process.
     static void shutdown();
 };
 

@@ -1,6 +1,7 @@
 #include "platform/World.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/Log.h"
 #include "platform/Routine.h"
@@ -277,10 +278,11 @@ void World::unloadActiveScene() {
     std::erase_if(components, [](const Handle<Component>& h) { return !h.get(); });
 }
 
-void World::clearAll() {
+void World::clearAll(std::vector<std::unique_ptr<GameObject>>* keep) {
     for (auto* s : {&active, &survivors}) {
         for (auto& r : s->roots) markDestroyed(r.get());
         for (size_t i = 0; i < s->roots.size(); ++i) runDestroyCallbacks(s->roots[i].get());
+        if (keep) std::move(s->roots.begin(), s->roots.end(), std::back_inserter(*keep));
         s->roots.clear();
     }
     components.clear();

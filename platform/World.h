@@ -91,7 +91,8 @@ public:
     // Drops what the end-of-frame queues hold of an object about to be freed and of everything below it.
     void forgetQueued(GameObject* obj);
     void unloadActiveScene();
-    void clearAll();
+    // Tears every object down; with `keep`, the torn-down objects are moved there, not freed.
+    void clearAll(std::vector<std::unique_ptr<GameObject>>* keep = nullptr);
 
     static void activateTree(GameObject* obj);  // awake and enable after construction
     static void markDestroyed(GameObject* obj);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Engine.h"
 #include "platform/Object.h"
 #include "platform/Scene.h"
 #include "support/EngineFixture.h"
@@ -262,3 +263,27 @@ TEST_F(SceneFlowTest, SceneLoadKeepsSurvivorsAndDropsTheRest) {
 }
 
 }  // namespace
+
+// The end of a process tears the world down as a reset does, survivors included, and the engine
+// can still start over after it.
+TEST_F(SceneFlowTest, ShutdownRunsEveryDestroyCallbackAndLeavesAnEmptyWorld) {
+    useScratchAssets();
+    writeAsset("scenes/one.json", R"({"objects":[
+        {"name":"App","components":[{"type":"Single"},{"type":"Recorder","label":"app"}]},
+        {"name":"Menu","children":[{"name":"Row","components":[{"type":"Recorder","label":"row"}]}]}]})");
+    Single::slot.clear();
+    ASSERT_TRUE(SceneManager::loadSceneNow("one"));
+    step();
+    Handle<GameObject> row(GameObject::Find("Menu/Row"));
+    ASSERT_TRUE(row.get());
+    calls.clear();
+    Engine::shutdown();
+    EXPECT_EQ(calls, (std::vector<std::string>{"row:onDisable", "row:onDestroy", "app:onDisable", "app:onDestroy"}))
+        << "in the order a reset tears down";
+    EXPECT_FALSE(row.get());
+    EXPECT_EQ(GameObject::Find("App"), nullptr);
+    EXPECT_TRUE(FindObjectsOfType<Recorder>().empty());
+    Single::slot.clear();
+    ASSERT_TRUE(SceneManager::loadSceneNow("one"));
+    EXPECT_NE(GameObject::Find("Menu/Row"), nullptr);
+}

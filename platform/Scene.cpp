@@ -374,14 +374,38 @@ void resolveRefs(LoadContext& ctx) {
     }
 }
 
+// Empties a value from its leaves up, so that dropping it frees each part once: Json's own
+// destructor moves every value of a tree into a list first, to be safe from deep nesting.
+void dropLeavesFirst(Json& v, int depth) {
+    if (depth > 128) return;  // anything deeper is left to Json's own destructor
+    if (v.is_array()) {
+        auto& items = v.get_ref<Json::array_t&>();
+        for (Json& item : items) dropLeavesFirst(item, depth + 1);
+        items.clear();
+    } else if (v.is_object()) {
+        auto& members = v.get_ref<Json::object_t&>();
+        for (auto& member : members) dropLeavesFirst(member.second, depth + 1);
+        members.clear();
+    }
+}
+
+// A file's document, dropped leaves first once its last user lets go of it.
+std::shared_ptr<const Json> keepDocument(Json&& value) {
+    return std::shared_ptr<const Json>(new Json(std::move(value)), [](const Json* doc) {
+        Json* owned = const_cast<Json*>(doc);
+        dropLeavesFirst(*owned, 0);
+        delete owned;
+    });
+}
+
 std::shared_ptr<const Json> parseFile(const std::string& file) {
     auto text = readFileForJson(file);
     if (!text) throw SceneError(file + ": cannot read the file");
     const bool padded = text->capacity() - text->size() >= jsonFastPadding();
-    if (auto fast = parseJsonFast(*text, padded)) return std::make_shared<const Json>(std::move(*fast));
+    if (auto fast = parseJsonFast(*text, padded)) return keepDocument(std::move(*fast));
     // Refused or doubtful texts are read by Json::parse, whose errors name the file's own byte.
     try {
-        return std::make_shared<const Json>(Json::parse(*text));
+        return keepDocument(Json::parse(*text));
     } catch (const Json::parse_error& e) {
         throw SceneError(file + ": not valid JSON at byte " + std::to_string(e.byte));
     } catch (const Json::out_of_range&) {

@@ -279,6 +279,22 @@ TEST_F(SceneLoadTest, ObjectsOfAnySizeAreReadAndCheckedAlike) {
     }
 }
 
+// A file's document is let go of whole however deep it nests (the sanitizer build finds any leak).
+TEST_F(SceneLoadTest, DeeplyNestedDocumentsAreDroppedWhole) {
+    for (int levels : {100, 500, 3000}) {
+        const std::string deep = std::string(levels, '[') + "1" + std::string(levels, ']');
+        writeAsset("scenes/deep.json",
+                   R"({"objects":[{"name":"X","children":[{"name":"Y"}],"components":[{"type":"Fields","speed":)" + deep +
+                       "}]}]}");
+        Debug::clear();
+        EXPECT_FALSE(SceneManager::loadSceneNow("deep"));
+        ASSERT_EQ(Debug::lines().size(), 1u);
+        EXPECT_NE(Debug::lines()[0].text.find("objects[0](X).components[0](Fields).speed: expected an integer"),
+                  std::string::npos)
+            << levels << ": " << Debug::lines()[0].text;
+    }
+}
+
 // Each object remembers where in its file it was built from, for copies of it and their errors.
 TEST_F(SceneLoadTest, ObjectsKnowTheirPlaceInTheirFile) {
     writeAsset("Cars/Kart.json", R"({"template":{"name":"Kart","children":[{"name":"Seat"},{}]}})");

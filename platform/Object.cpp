@@ -59,7 +59,6 @@ bool Object::alive(uint32_t slot, uint32_t generation) {
 
 // ---- Transform
 
-Transform* Transform::parent() const { return owner_->parent() ? &owner_->parent()->transform() : nullptr; }
 
 void Transform::markSubtreeStale() {
     stale_ = true;

@@ -426,4 +426,6 @@ private:
     uint64_t missedAt_ = 0;
 };
 
+inline Transform* Transform::parent() const { return owner_->parent() ? &owner_->parent()->transform() : nullptr; }
+
 }  // namespace engine

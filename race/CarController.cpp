@@ -88,11 +88,6 @@ float CarController::getDistance() const {
     return (totalDistance + z) / 1000.0f;
 }
 
-engine::Vector3 CarController::getPosition() const {
-    const engine::GameObject* g = carTransform.get();
-    return g ? g->transform().position() : transform().position();
-}
-
 void CarController::frontLift() {
     frontLifting = true;
     frontLiftDowning = false;

@@ -132,7 +132,10 @@ public:
     bool getIfFrontLifted() const { return frontLifted; }
     void frontLift();
     void frontLiftDown();
-    engine::Vector3 getPosition() const;
+    engine::Vector3 getPosition() const {
+        const engine::GameObject* g = carTransform.get();
+        return g ? g->transform().position() : transform().position();
+    }
     float rpmForSpeed() const;
     void playMuzzle();
     void stopCar();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "platform/Camera.h"
 #include "platform/Engine.h"
@@ -31,7 +32,10 @@ const bool kResetHooked = [] {
 
 engine::Camera* viewingCamera() {
     ViewingCamera& v = viewing();
-    if (engine::Camera* c = v.camera.get(); c && c->isActiveAndEnabled() && c->gameObject()->tag == "MainCamera") return c;
+    // Compared as views: the tag's length is checked first and the bytes of a known length after.
+    if (engine::Camera* c = v.camera.get();
+        c && c->isActiveAndEnabled() && std::string_view(c->gameObject()->tag) == std::string_view("MainCamera"))
+        return c;
     const int64_t frame = engine::Time::frameCount();
     if (v.missedAt == frame) return nullptr;
     v.camera.reset(engine::Camera::main());

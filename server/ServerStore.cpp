@@ -247,9 +247,10 @@ void ServerStore::wrote(size_t writes) {
 }
 
 struct ServerStore::Write {
+    static constexpr int kWaiting = 0, kDone = 1, kLead = 2;
     std::function<bool(Connection*)> job;
     bool result = false;
-    std::atomic<bool> done{false};
+    std::atomic<int> state{kWaiting};
 };
 
 bool ServerStore::write(std::function<bool(Connection*)> job) {
@@ -259,43 +260,50 @@ bool ServerStore::write(std::function<bool(Connection*)> job) {
     std::unique_lock lock(writeMutex_);
     writes_.push_back(mine);
     if (writing_) {
-        // Another caller is committing and takes this write with the next batch; the wait is
-        // for this write alone, so a commit wakes only the callers it served.
+        // Another caller is committing and takes this write with the next batch, or hands the
+        // committing on to this caller; the wait is for this write alone.
         lock.unlock();
-        mine->done.wait(false, std::memory_order_acquire);
-        return mine->result;
-    }
-    writing_ = true;
-    for (;;) {
-        std::deque<std::shared_ptr<Write>> batch;
-        batch.swap(writes_);
-        if (batch.empty()) break;
-        lock.unlock();
-        {
-            Lease c(*this);
-            auto exec = [&](const char* sql) {
-                if (!c.get()) return false;
-                Statement s(*this, c.get(), sql);
-                return s.run();
-            };
-            bool committed = exec("BEGIN IMMEDIATE");
-            if (committed) {
-                // A statement that fails undoes only itself; the others still commit.
-                for (auto& w : batch) w->result = w->job(c.get());
-                committed = exec("COMMIT");
-                if (!committed) exec("ROLLBACK");
-            }
-            if (!committed)
-                for (auto& w : batch) w->result = false;
-            wrote(batch.size());
-        }
-        for (auto& w : batch) {
-            w->done.store(true, std::memory_order_release);
-            w->done.notify_one();
-        }
+        mine->state.wait(Write::kWaiting, std::memory_order_acquire);
+        if (mine->state.load(std::memory_order_acquire) == Write::kDone) return mine->result;
         lock.lock();
     }
-    writing_ = false;
+    writing_ = true;
+    std::deque<std::shared_ptr<Write>> batch;
+    batch.swap(writes_);
+    lock.unlock();
+    {
+        Lease c(*this);
+        auto exec = [&](const char* sql) {
+            if (!c.get()) return false;
+            Statement s(*this, c.get(), sql);
+            return s.run();
+        };
+        bool committed = exec("BEGIN IMMEDIATE");
+        if (committed) {
+            // A statement that fails undoes only itself; the others still commit.
+            for (auto& w : batch) w->result = w->job(c.get());
+            committed = exec("COMMIT");
+            if (!committed) exec("ROLLBACK");
+        }
+        if (!committed)
+            for (auto& w : batch) w->result = false;
+        wrote(batch.size());
+    }
+    lock.lock();
+    // The writes that came in meanwhile are committed by the first of their callers: a caller
+    // whose batch is done answers its own client instead of committing for others without end.
+    if (writes_.empty()) {
+        writing_ = false;
+    } else {
+        writes_.front()->state.store(Write::kLead, std::memory_order_release);
+        writes_.front()->state.notify_one();
+    }
+    lock.unlock();
+    for (auto& w : batch) {
+        if (w == mine) continue;
+        w->state.store(Write::kDone, std::memory_order_release);
+        w->state.notify_one();
+    }
     return mine->result;
 }
 

@@ -67,7 +67,14 @@ void Transform::markSubtreeStale() {
     freshChild_ = false;
 }
 
+void Transform::placeNow() const {
+    owed_ = false;
+    // The transform is only read here, but the placer writes it: reads settle what is owed.
+    placer_->place(const_cast<Transform&>(*this));
+}
+
 void Transform::remakeWorld() const {
+    settle();
     if (const Transform* p = parent()) {
         p->refreshWorld();
         worldRotation_ = p->worldRotation_ * localRotation_;
@@ -83,14 +90,17 @@ void Transform::remakeWorld() const {
 }
 
 void Transform::setPosition(Vector3 world) {
+    settle();
     Transform* p = parent();
     setLocalPosition(p ? p->InverseTransformPoint(world) : world);
 }
 void Transform::setRotation(Quaternion world) {
+    settle();
     Transform* p = parent();
     setLocalRotation(p ? p->rotation().inverse() * world : world);
 }
 void Transform::setPositionAndRotation(Vector3 world, Quaternion worldRotation) {
+    settle();
     Transform* p = parent();
     if (!p) {
         localPosition_ = world;

@@ -69,23 +69,62 @@ private:
     uint32_t gen_ = 0;
 };
 
+class Transform;
+
+// Places a transform when something reads or writes it, for values only a look at the object
+// needs (a glow turned to the camera): a frame nobody looks at then does none of that work.
+class Placer {
+public:
+    virtual void place(Transform& t) = 0;
+
+protected:
+    ~Placer() = default;
+};
+
 class Transform {
 public:
     explicit Transform(GameObject* owner) : owner_(owner) {}
 
-    const Vector3& localPosition() const { return localPosition_; }
+    const Vector3& localPosition() const {
+        settle();
+        return localPosition_;
+    }
     void setLocalPosition(Vector3 p) {
+        settle();
         localPosition_ = p;
         markStale();
     }
-    const Quaternion& localRotation() const { return localRotation_; }
+    const Quaternion& localRotation() const {
+        settle();
+        return localRotation_;
+    }
     void setLocalRotation(Quaternion r) {
+        settle();
         localRotation_ = r;
         markStale();
     }
-    const Vector3& localScale() const { return localScale_; }
+    const Vector3& localScale() const {
+        settle();
+        return localScale_;
+    }
     void setLocalScale(Vector3 s) {
+        settle();
         localScale_ = s;
+        markStale();
+    }
+
+    // The placer asked to place this transform once `owePlacement` says its place is out of date;
+    // nullptr for none (what the owner sets before it goes away).
+    Placer* placer() const { return placer_; }
+    void setPlacer(Placer* placer) {
+        placer_ = placer;
+        owed_ = false;
+    }
+    // Its place is out of date: the placer places it before the next read or write of it, or of
+    // anything below it, sees it.
+    void owePlacement() {
+        if (!placer_) return;
+        owed_ = true;
         markStale();
     }
 
@@ -106,7 +145,7 @@ public:
     // setPosition then setRotation, with the parent's world values read once.
     void setPositionAndRotation(Vector3 world, Quaternion worldRotation);
     Vector3 lossyScale() const;
-    Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+    Vector3 localEulerAngles() const { return localRotation().eulerAngles(); }
     void setLocalEulerAngles(Vector3 e) { setLocalRotation(Quaternion::Euler(e)); }
     Vector3 eulerAngles() const { return rotation().eulerAngles(); }
     void setEulerAngles(Vector3 e) { setRotation(Quaternion::Euler(e)); }
@@ -117,8 +156,8 @@ public:
 
     Vector3 TransformPoint(Vector3 local) const;
     Vector3 InverseTransformPoint(Vector3 world) const;
-    void Translate(Vector3 delta) { setLocalPosition(localPosition_ + delta); }
-    void Rotate(Vector3 eulerDeg) { setLocalRotation(localRotation_ * Quaternion::Euler(eulerDeg)); }
+    void Translate(Vector3 delta) { setLocalPosition(localPosition() + delta); }
+    void Rotate(Vector3 eulerDeg) { setLocalRotation(localRotation() * Quaternion::Euler(eulerDeg)); }
 
     // Child look-ups by name or "a/b/c" path, inactive children included.
     Transform* Find(const std::string& path) const;
@@ -144,8 +183,13 @@ private:
         if (stale_) remakeWorld();
     }
     void remakeWorld() const;
+    void settle() const {
+        if (owed_) placeNow();
+    }
+    void placeNow() const;
 
     GameObject* owner_;
+    Placer* placer_ = nullptr;
     Vector3 localPosition_{};
     Quaternion localRotation_{};
     Vector3 localScale_{1, 1, 1};
@@ -155,6 +199,8 @@ private:
     mutable bool stale_ = true;
     // Set when a child's world values are made; cleared once every child is stale again.
     mutable bool freshChild_ = false;
+    // Set by owePlacement, cleared as the placer is asked; an owed transform is stale too.
+    mutable bool owed_ = false;
 };
 
 class GameObject final : public Object {

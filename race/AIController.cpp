@@ -59,6 +59,27 @@ void AIController::onEnable() { DataController::sfxVolumeChanged.add(this, &AICo
 
 void AIController::onDisable() { DataController::sfxVolumeChanged.remove(this, &AIController::volumeChanged); }
 
+void AIController::onDestroy() {
+    for (auto& h : tires) {
+        engine::GameObject* g = h.get();
+        if (!g || g->transform().placer() != this) continue;
+        if (!g->isDestroyed()) (void)g->transform().localRotation();
+        g->transform().setPlacer(nullptr);
+    }
+}
+
+void AIController::place(engine::Transform& t) {
+    for (size_t i = 0; i < tires.size() && i < owedSpin_.size(); ++i) {
+        engine::GameObject* g = tires[i].get();
+        if (!g || &g->transform() != &t) continue;
+        const float angle = owedSpin_[i];
+        owedSpin_[i] = 0;
+        if (!spin_.known || !sameBits(spin_.angle, angle)) spin_ = {Quaternion::Euler(angle, 0, 0), angle, true};
+        t.setLocalRotation(t.localRotation() * spin_.turn);
+        return;
+    }
+}
+
 void AIController::show(const engine::Handle<engine::GameObject>& h, bool shown) {
     if (engine::GameObject* g = h.get(); g && g->activeSelf() != shown) g->SetActive(shown);
 }
@@ -224,13 +245,25 @@ void AIController::drivingDetails(float dt) {
         engine::GameObject* firstTire = tires.empty() ? nullptr : tires.front().get();
         // Headless, a tyre counts as on screen while its object is shown.
         if (firstTire && firstTire->activeInHierarchy()) {
-            // Every tyre turns by the same angle: the frame's turn is worked out once for all of
-            // them, and kept while the vehicle holds its speed.
+            // Every tyre turns by the same angle, owed until something looks at the tyre. A tyre
+            // read each frame turns by each frame's angle, as one turned in the frame would.
             const float angle = speed * dt * 50;
-            if (!spin_.known || !sameBits(spin_.angle, angle)) spin_ = {Quaternion::Euler(angle, 0, 0), angle, true};
-            const Quaternion spin = spin_.turn;
-            for (auto& t : tires)
-                if (engine::GameObject* g = t.get()) g->transform().setLocalRotation(g->transform().localRotation() * spin);
+            if (owedSpin_.size() != tires.size()) owedSpin_.resize(tires.size(), 0.0f);
+            for (size_t i = 0; i < tires.size(); ++i) {
+                engine::GameObject* g = tires[i].get();
+                if (!g) continue;
+                engine::Transform& t = g->transform();
+                if (t.placer() != this) {
+                    t.setPlacer(this);
+                    owedSpin_[i] = 0;
+                }
+                float& owed = owedSpin_[i];
+                owed += angle;
+                // Whole turns of a quaternion (720 degrees) are dropped so the sum keeps its precision.
+                if (owed > 720) owed -= 720;
+                else if (owed < -720) owed += 720;
+                t.owePlacement();
+            }
         }
         if (isSameDirection && totalRoadLenght_ > 0) {
             if (engine::GameObject* body = bodyContainer_.get()) {

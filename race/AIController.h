@@ -33,7 +33,7 @@ public:
 // long vehicles, police and the career racers. The traffic controller places it and takes
 // it back; every frame it picks a target speed from the road user ahead, changes lanes to
 // keep its speed, drives along its lane and checks its footprint against the bike's.
-class AIController : public engine::Component {
+class AIController : public engine::Component, private engine::Placer {
 public:
     static constexpr float speedFactor = 0.4f;
     static constexpr float blinkerDuration = 0.15f;
@@ -116,6 +116,7 @@ public:
     void readFields(engine::FieldReader& r) override;
     void onEnable() override;
     void onDisable() override;
+    void onDestroy() override;
     void update() override;
     void lateUpdate() override;
 
@@ -230,6 +231,10 @@ private:
         bool known = false;
     };
     Spin spin_;
+    // Per tyre, the angle it has turned by since its rotation was last looked at: the turn is put
+    // on when something reads the tyre, so frames nobody looks at do not rotate it.
+    std::vector<float> owedSpin_;
+    void place(engine::Transform& t) override;
 
     AnimationCurve roadCurve_;
     float totalRoadLenght_ = 0;

@@ -121,6 +121,7 @@ void GameFlareController::awake() {
 }
 
 void GameFlareController::prepare() {
+    placedSinceOwed_ = true;
     if (flareTemplate.empty()) {
         engine::Debug::LogWarning("'" + gameObject()->name + "' has no flare template; its lights get no flares");
         return;
@@ -131,6 +132,7 @@ void GameFlareController::prepare() {
         engine::GameObject* flare = engine::Instantiate(flareTemplate.path);
         if (!flare) continue;
         flare->setParent(container, true);
+        flare->transform().setPlacer(this);
         entry.flare.reset(flare);
         entry.renderer.reset(flare->GetComponentInChildren<engine::MeshRenderer>(true));
         if (engine::MeshRenderer* r = entry.renderer.get()) r->setEnabled(false);
@@ -140,22 +142,42 @@ void GameFlareController::prepare() {
 void GameFlareController::toggle(bool isOn) {
     if (isOn == _isOn) return;
     _isOn = isOn;
+    placedSinceOwed_ = true;
     for (GameStopFlare& entry : flares)
         if (engine::MeshRenderer* r = entry.renderer.get()) r->setEnabled(isOn);
 }
 
 void GameFlareController::update() {
-    if (!_isOn) return;
+    // Once owed, a flare stays owed until something reads it; only the ones placed since are owed again.
+    if (!_isOn || !placedSinceOwed_) return;
+    placedSinceOwed_ = false;
+    for (GameStopFlare& entry : flares)
+        if (engine::GameObject* flare = entry.flare.get()) flare->transform().owePlacement();
+}
+
+void GameFlareController::place(engine::Transform& t) {
+    placedSinceOwed_ = true;
     engine::Camera* cam = viewingCamera();
     if (!cam) return;
     const engine::Transform& view = cam->transform();
-    const engine::Quaternion facing = facingOf(view.rotation());
-    const engine::Vector3 eye = view.position();
     for (GameStopFlare& entry : flares) {
         engine::GameObject* container = entry.container.get();
         engine::GameObject* flare = entry.flare.get();
-        if (!container || !flare) continue;
+        if (!container || !flare || &flare->transform() != &t) continue;
+        const engine::Quaternion facing = facingOf(view.rotation());
+        const engine::Vector3 eye = view.position();
         const engine::Vector3 from = container->transform().position();
-        flare->transform().setPositionAndRotation(from + (eye - from).normalized() * 0.45f, facing);
+        t.setPositionAndRotation(from + (eye - from).normalized() * 0.45f, facing);
+        return;
+    }
+}
+
+// A switched-off controller owes nothing new but still places what it owed when that is read.
+void GameFlareController::onDestroy() {
+    for (GameStopFlare& entry : flares) {
+        engine::GameObject* flare = entry.flare.get();
+        if (!flare) continue;
+        if (!flare->isDestroyed()) (void)flare->transform().localPosition();
+        flare->transform().setPlacer(nullptr);
     }
 }

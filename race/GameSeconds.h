@@ -54,7 +54,9 @@ struct GameStopFlare {
 
 // Glow sprites on a vehicle's lights that face the camera and switch on and off together.
 // Scene data drives it: a clip event "prepare" makes the flares, "toggle" with 1 or 0 switches them.
-class GameFlareController final : public engine::Component {
+// A lit glow is placed when something looks at it (a picture, a read of its transform), from where
+// the light and the camera are then; a frame nobody looks at costs it nothing.
+class GameFlareController final : public engine::Component, private engine::Placer {
 public:
     std::vector<GameStopFlare> flares;
     engine::ResourcePath flareTemplate;
@@ -67,7 +69,13 @@ public:
     void readFields(engine::FieldReader& r) override;
     void awake() override;
     void update() override;
+    // Lets go of the flares, placed as owed unless they go too.
+    void onDestroy() override;
 
 private:
+    void place(engine::Transform& t) override;
+
     bool _isOn = false;
+    // Set when a flare was placed (or switched on) since the flares were last owed a placement.
+    bool placedSinceOwed_ = true;
 };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "platform/Object.h"
 #include "support/EngineFixture.h"
 
@@ -157,5 +160,92 @@ TEST_F(TransformTest, PlacingAndTurningAtOnceMatchesPlacingThenTurning) {
         EXPECT_EQ(two->transform().position(), one->transform().position());
         EXPECT_EQ(two->transform().rotation(), one->transform().rotation());
     }
+}
+}  // namespace
+
+namespace {
+// Moves its transform to where the light is when asked, counting the asks.
+struct FollowLight final : Placer {
+    GameObject* light = nullptr;
+    int asked = 0;
+    void place(Transform& t) override {
+        ++asked;
+        t.setPosition(light->transform().position() + Vector3{0, 1, 0});
+    }
+};
+
+struct PlacedCase {
+    const char* name;
+    // What looks at the placed object, or at what is below it.
+    void (*look)(GameObject* placed, GameObject* child);
+};
+
+void PrintTo(const PlacedCase& c, std::ostream* os) { *os << c.name; }
+
+class PlacedTransformTest : public TransformTest, public ::testing::WithParamInterface<PlacedCase> {};
+
+// An owed place is made before anything sees the transform, once, from where things are then.
+TEST_P(PlacedTransformTest, AnOwedPlaceIsMadeOnceBeforeTheFirstLook) {
+    GameObject* light = GameObject::create("light");
+    GameObject* placed = GameObject::create("placed");
+    GameObject* child = GameObject::create("child", placed);
+    FollowLight placer;
+    placer.light = light;
+    placed->transform().setPlacer(&placer);
+    expectNear(placed->transform().position(), {0, 0, 0});
+
+    light->transform().setPosition({3, 0, 5});
+    placed->transform().owePlacement();
+    light->transform().setPosition({4, 0, 5});  // the place is made from where the light is at the look
+    EXPECT_EQ(placer.asked, 0);
+    GetParam().look(placed, child);
+    EXPECT_EQ(placer.asked, 1);
+    expectNear(placed->transform().position(), {4, 1, 5});
+    expectNear(child->transform().position(), {4, 1, 5});
+    GetParam().look(placed, child);
+    EXPECT_EQ(placer.asked, 1);  // made once until owed again
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Looks, PlacedTransformTest,
+    ::testing::Values(PlacedCase{"position", [](GameObject* p, GameObject*) { (void)p->transform().position(); }},
+                      PlacedCase{"rotation", [](GameObject* p, GameObject*) { (void)p->transform().rotation(); }},
+                      PlacedCase{"localPosition", [](GameObject* p, GameObject*) { (void)p->transform().localPosition(); }},
+                      PlacedCase{"localRotation", [](GameObject* p, GameObject*) { (void)p->transform().localRotation(); }},
+                      PlacedCase{"localScale", [](GameObject* p, GameObject*) { (void)p->transform().localScale(); }},
+                      PlacedCase{"TransformPoint", [](GameObject* p, GameObject*) { (void)p->transform().TransformPoint({}); }},
+                      PlacedCase{"a child's position", [](GameObject*, GameObject* c) { (void)c->transform().position(); }},
+                      PlacedCase{"a new parent", [](GameObject* p, GameObject*) { p->setParent(GameObject::create("holder")); }}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+TEST_F(TransformTest, AWriteToAnOwedTransformLandsOnTheMadePlace) {
+    GameObject* light = GameObject::create("light");
+    GameObject* placed = GameObject::create("placed");
+    FollowLight placer;
+    placer.light = light;
+    placed->transform().setPlacer(&placer);
+    light->transform().setPosition({2, 0, 0});
+
+    placed->transform().owePlacement();
+    placed->transform().setLocalRotation(Quaternion::Euler(0, 90, 0));  // the owed place first, then the turn
+    EXPECT_EQ(placer.asked, 1);
+    expectNear(placed->transform().position(), {2, 1, 0});
+    expectNear(placed->transform().forward(), {1, 0, 0});
+
+    placed->transform().owePlacement();
+    placed->transform().setPosition({9, 9, 9});  // a later write wins over the owed place
+    EXPECT_EQ(placer.asked, 2);
+    expectNear(placed->transform().position(), {9, 9, 9});
+
+    // Without a placer nothing is owed, and letting go drops what was.
+    placed->transform().owePlacement();
+    placed->transform().setPlacer(nullptr);
+    placed->transform().owePlacement();
+    expectNear(placed->transform().position(), {9, 9, 9});
+    EXPECT_EQ(placer.asked, 2);
 }
 }  // namespace

@@ -358,6 +358,29 @@ TEST_F(AIControllerTest, TyresTurnEachFrameByTheSpeedOfThatFrame) {
     }
 }
 
+// A tyre nobody looked at for some frames has turned by all of them at the first look, and one
+// left behind by its vehicle's controller keeps what it was owed.
+TEST_F(AIControllerTest, ATyreLookedAtAfterUnseenFramesHasTurnedByAllOfThem) {
+    dc().setQualityLevel(3);
+    AIController* ai = driving(1, 100, 80, 80);
+    engine::GameObject* tyre = engine::GameObject::create("tyre", ai->gameObject());
+    ai->tires = {engine::Handle<engine::GameObject>(tyre)};
+    ai->speed = ai->targetSpeed = ai->topSpeed = 20;
+    step();
+    const engine::Quaternion before = tyre->transform().localRotation();
+    step(3);
+    const float perFrame = 20 * engine::Time::deltaTime() * 50;
+    EXPECT_NEAR(engine::Quaternion::Angle(before, tyre->transform().localRotation()), 3 * perFrame, 0.01f);
+
+    const engine::Quaternion seen = tyre->transform().localRotation();
+    step(2);
+    engine::Handle<engine::GameObject> kept(tyre);
+    engine::Destroy(ai);
+    step();
+    ASSERT_NE(kept.get(), nullptr);
+    EXPECT_NEAR(engine::Quaternion::Angle(seen, kept->transform().localRotation()), 2 * perFrame, 0.01f);
+}
+
 TEST_F(AIControllerTest, WillingnessIsDrawnAtMostOncePerSecond) {
     AIController* ai = makeVehicle(traffic, 1, 100, 0);
     ai->trafficMobility = 0.5f;

@@ -214,6 +214,39 @@ TEST_F(FlareTest, LitFlaresSitBetweenTheLightAndTheCameraFacingIt) {
     }
 }
 
+// Frames in which nothing looks at a lit flare do not place it; the first look finds it by its
+// light as the light and the camera are then, and a flare outlives its controller placed.
+TEST_F(FlareTest, ALitFlareLookedAtAfterUnseenFramesSitsByItsLightAsItIsThen) {
+    flares->prepare();
+    flares->toggle(true);
+    step();
+    for (int i = 0; i < 5; ++i) {
+        vehicle->transform().setPosition({3, 0, 50.0f + 4.0f * static_cast<float>(i + 1)});
+        eye->transform().setPosition({1.45f, 3, 40.0f + 3.0f * static_cast<float>(i + 1)});
+        step();
+    }
+    const auto expectByItsLight = [&] {
+        for (const GameStopFlare& f : flares->flares) {
+            const Vector3 light = f.container->transform().position();
+            const Vector3 toEye = (eye->transform().position() - light).normalized();
+            EXPECT_NEAR((f.flare->transform().position() - (light + toEye * 0.45f)).magnitude(), 0, 1e-4f);
+        }
+    };
+    expectByItsLight();
+
+    vehicle->transform().setPosition({3, 0, 80});
+    step();
+    engine::Handle<engine::GameObject> kept = flares->flares[0].flare;
+    engine::Destroy(flares);
+    step();
+    ASSERT_NE(kept.get(), nullptr);
+    const Vector3 light = kept->parent()->transform().position();
+    const Vector3 toEye = (eye->transform().position() - light).normalized();
+    EXPECT_NEAR((kept->transform().position() - (light + toEye * 0.45f)).magnitude(), 0, 1e-4f);
+    vehicle->transform().setPosition({3, 0, 90});  // nothing places it any more
+    EXPECT_NEAR((kept->transform().position() - (light + Vector3{0, 0, 10} + toEye * 0.45f)).magnitude(), 0, 1e-4f);
+}
+
 TEST_F(FlareTest, WithoutATemplateNothingIsMade) {
     flares->flareTemplate.path.clear();
     flares->prepare();

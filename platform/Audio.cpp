@@ -222,7 +222,8 @@ void AudioSource::onEnable() {
 void AudioSource::onDisable() { Stop(); }
 
 void AudioSource::update() {
-    if (paused_) return;
+    // Most sources sit silent (a parked or pooled vehicle's): nothing moves on for them.
+    if (paused_ || (!playing_ && oneShots_.empty())) return;
     float step = Time::unscaledDeltaTime() * std::fabs(pitch_);
     if (playing_) {
         time_ += step;

@@ -1,10 +1,15 @@
 // The headless game: loads the boot scene and runs the frame loop at a fixed step.
 #include <CLI/CLI.hpp>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -28,6 +33,39 @@
 #include "platform/Time.h"
 
 namespace {
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTORIA_SANITIZED_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTORIA_SANITIZED_HEAP 1
+#endif
+#endif
+
+// Start-up builds about ten megabytes of scenes and templates on a fresh heap, which costs a page
+// fault for every 4 KB page touched. The heap's first stretch is made in one step and offered to
+// the kernel for huge pages, where it has them; sanitizers keep their own heap.
+void backHeapWithHugePages() {
+#ifndef VANTORIA_SANITIZED_HEAP
+    constexpr size_t kHugePage = size_t{2} << 20;
+    constexpr size_t kFirstStretch = size_t{32} << 20;
+    constexpr int kDefaultTopPad = 128 * 1024;
+    // Blocks under the mmap threshold, until the heap grows: it then grows by the whole stretch.
+    constexpr size_t kBlock = 96 * 1024;
+    // Kept: a heap trimmed back would lose the advice with the pages.
+    if (mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kFirstStretch)) != 1) return;
+    if (mallopt(M_TOP_PAD, static_cast<int>(kFirstStretch)) != 1) return;
+    const auto before = reinterpret_cast<uintptr_t>(sbrk(0));
+    void* blocks[4] = {};
+    for (void*& b : blocks)
+        if (reinterpret_cast<uintptr_t>(sbrk(0)) == before) b = std::malloc(kBlock);
+    const auto from = (before + kHugePage - 1) & ~(kHugePage - 1);
+    const auto to = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kHugePage - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    for (void* b : blocks) std::free(b);
+    mallopt(M_TOP_PAD, kDefaultTopPad);
+#endif
+}
+
 // A first run spends about 12.6 s in the loader and the intro; the default reaches the menu after it.
 constexpr double kDefaultSeconds = 20.0;
 constexpr double kMaxSeconds = 1e7;
@@ -261,6 +299,7 @@ int runGame(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    backHeapWithHugePages();
     catchSignals();
     Options options;
     CLI::App cli{"Vantoria runs headless: it loads the boot scene and steps the game at a fixed 1/60 s.",

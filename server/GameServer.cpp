@@ -492,30 +492,35 @@ GameServer::Reply GameServer::sync(const Fields& f) {
 }
 
 GameServer::Reply GameServer::findGame(const Fields& f) {
-    const int32_t userId = authenticate(f).id;
-    if (f.integer("multiplayer_version") != MultiplayerConnection::kMultiplayerVersion)
-        throw Refused{400, "multiplayer_version: not the version of this server"};
-    if (auto type = f.optionalText("type")) {
-        if (*type != "rematch") throw Refused{400, "type: unknown"};
-        return rematch(f, userId);
-    }
-    const int32_t roomId = room(f);
-    auto ride = store_.newestRide(roomId, userId);
-    if (!ride) {
-        log("Player " + std::to_string(userId) + " found no ride in room " + std::to_string(roomId));
-        return {200, "null"};
+    int32_t userId = 0;
+    int32_t roomId = 0;
+    std::optional<ServerStore::Ride> ride;
+    {
+        // The player, the match and the ride are read together, before the match is written.
+        const ServerStore::Reading reading(store_);
+        userId = authenticate(f).id;
+        if (f.integer("multiplayer_version") != MultiplayerConnection::kMultiplayerVersion)
+            throw Refused{400, "multiplayer_version: not the version of this server"};
+        if (auto type = f.optionalText("type")) {
+            if (*type != "rematch") throw Refused{400, "type: unknown"};
+            const auto game = store_.game(f.integer("game_id"));
+            if (!game || game->userId != userId) throw Refused{400, "game_id: not a match of this player"};
+            if (f.integer("room_id") != game->roomId) throw Refused{400, "room_id: not the room of the match"};
+            if (f.integer("opponent_id") != game->opponentId)
+                throw Refused{400, "opponent_id: not the opponent of the match"};
+            roomId = game->roomId;
+            ride = store_.rideOf(game->opponentId, game->roomId);
+            if (!ride) return {200, "null"};
+        } else {
+            roomId = room(f);
+            ride = store_.newestRide(roomId, userId);
+            if (!ride) {
+                log("Player " + std::to_string(userId) + " found no ride in room " + std::to_string(roomId));
+                return {200, "null"};
+            }
+        }
     }
     return match(userId, roomId, *ride);
-}
-
-GameServer::Reply GameServer::rematch(const Fields& f, int32_t userId) {
-    const auto game = store_.game(f.integer("game_id"));
-    if (!game || game->userId != userId) throw Refused{400, "game_id: not a match of this player"};
-    if (f.integer("room_id") != game->roomId) throw Refused{400, "room_id: not the room of the match"};
-    if (f.integer("opponent_id") != game->opponentId) throw Refused{400, "opponent_id: not the opponent of the match"};
-    auto ride = store_.rideOf(game->opponentId, game->roomId);
-    if (!ride) return {200, "null"};
-    return match(userId, game->roomId, *ride);
 }
 
 namespace {

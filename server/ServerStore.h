@@ -62,6 +62,7 @@ public:
     // Opens or creates the file (":memory:" for a store that ends with the object). On failure
     // ok() is false and error() says why.
     explicit ServerStore(const std::string& path);
+    class Reading;
     ~ServerStore();
     ServerStore(const ServerStore&) = delete;
     ServerStore& operator=(const ServerStore&) = delete;
@@ -96,6 +97,7 @@ private:
     struct Connection;
     class Lease;
     friend class Lease;
+    struct Write;
 
     bool open(const std::string& path);
     bool createSchema(Connection& c);
@@ -106,6 +108,8 @@ private:
     // Runs `job` in a transaction with the writes of other threads that came meanwhile; its
     // result once committed (false when the commit failed).
     bool write(std::function<bool(Connection*)> job);
+    void awaitTurn(const Write& w);
+    void commit(const std::deque<std::shared_ptr<Write>>& batch);
     void checkpoints();
 
     std::string path_;
@@ -119,7 +123,6 @@ private:
     std::vector<std::unique_ptr<Connection>> idle_;
     size_t connections_ = 0;
 
-    struct Write;
     std::mutex writeMutex_;
     std::deque<std::shared_ptr<Write>> writes_;
     bool writing_ = false;
@@ -132,4 +135,20 @@ private:
     std::thread checkpointer_;
     mutable std::mutex errorMutex_;
     mutable std::string error_;
+};
+
+// The reads of this thread while it stands see the file as it was at the first of them, and
+// together take one look at the state of the WAL rather than one each. Ends before a write of
+// the same thread.
+class ServerStore::Reading {
+public:
+    explicit Reading(ServerStore& store);
+    ~Reading();
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+
+private:
+    friend class ServerStore::Lease;
+    ServerStore* store_ = nullptr;
+    std::unique_ptr<Lease> lease_;
 };

@@ -78,9 +78,11 @@ GameServer::Form decodeForm(std::string_view body) {
 }
 
 ServerStore::PassHash hashOf(std::string_view pass) {
+    // Fetched once: looking the digest up by name on every call takes a lock all threads share.
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
     ServerStore::PassHash out{};
     unsigned int size = 0;
-    EVP_Digest(pass.data(), pass.size(), out.data(), &size, EVP_sha256(), nullptr);
+    EVP_Digest(pass.data(), pass.size(), out.data(), &size, sha256 ? sha256 : EVP_sha256(), nullptr);
     return out;
 }
 

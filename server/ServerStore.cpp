@@ -1,5 +1,6 @@
 #include "server/ServerStore.h"
 
+#include <pthread.h>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -235,6 +236,78 @@ private:
     int next_ = 0;
     bool bound_ = true;
 };
+
+namespace {
+
+// SQLite's locks as glibc's adaptive mutexes where SQLite needs no recursive one.
+struct SpinningMutex {
+    pthread_mutex_t m;
+};
+
+SpinningMutex* newMutex(bool recursive) {
+    auto* p = new SpinningMutex;
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, recursive ? PTHREAD_MUTEX_RECURSIVE : PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&p->m, &attr);
+    pthread_mutexattr_destroy(&attr);
+    return p;
+}
+
+// SQLite's fixed locks, made at the first ask and kept for the process.
+SpinningMutex* staticMutex(int type) {
+    constexpr int kFirst = SQLITE_MUTEX_STATIC_MAIN;
+    constexpr int kCount = 16;
+    static SpinningMutex* fixed[kCount] = {};
+    static std::once_flag made;
+    std::call_once(made, [] {
+        for (auto& m : fixed) m = newMutex(false);
+    });
+    const int i = type - kFirst;
+    return i >= 0 && i < kCount ? fixed[i] : nullptr;
+}
+
+sqlite3_mutex* allocMutex(int type) {
+    SpinningMutex* m = nullptr;
+    if (type == SQLITE_MUTEX_FAST) m = newMutex(false);
+    else if (type == SQLITE_MUTEX_RECURSIVE) m = newMutex(true);
+    else m = staticMutex(type);
+    return reinterpret_cast<sqlite3_mutex*>(m);
+}
+
+SpinningMutex* of(sqlite3_mutex* m) { return reinterpret_cast<SpinningMutex*>(m); }
+
+}  // namespace
+
+BriefMutex::BriefMutex() {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&m_, &attr);
+    pthread_mutexattr_destroy(&attr);
+}
+BriefMutex::~BriefMutex() { pthread_mutex_destroy(&m_); }
+void BriefMutex::lock() { pthread_mutex_lock(&m_); }
+bool BriefMutex::try_lock() { return pthread_mutex_trylock(&m_) == 0; }
+void BriefMutex::unlock() { pthread_mutex_unlock(&m_); }
+
+void ServerStore::useSpinningLocks() {
+    static const sqlite3_mutex_methods methods = {
+        [] { return SQLITE_OK; },
+        [] { return SQLITE_OK; },
+        allocMutex,
+        [](sqlite3_mutex* m) {
+            pthread_mutex_destroy(&of(m)->m);
+            delete of(m);
+        },
+        [](sqlite3_mutex* m) { pthread_mutex_lock(&of(m)->m); },
+        [](sqlite3_mutex* m) { return pthread_mutex_trylock(&of(m)->m) == 0 ? SQLITE_OK : SQLITE_BUSY; },
+        [](sqlite3_mutex* m) { pthread_mutex_unlock(&of(m)->m); },
+        [](sqlite3_mutex*) { return 1; },
+        [](sqlite3_mutex*) { return 1; },
+    };
+    sqlite3_config(SQLITE_CONFIG_MUTEX, &methods);
+}
 
 ServerStore::Reading::Reading(ServerStore& store) {
     // A store in memory has one connection, which its writes need.

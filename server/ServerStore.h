@@ -7,11 +7,28 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <vector>
 
 struct sqlite3;
+
+// A lock held for a few instructions only: a thread that finds it taken spins a moment rather
+// than sleeping, as waking it again would take far longer than the wait.
+class BriefMutex {
+public:
+    BriefMutex();
+    ~BriefMutex();
+    BriefMutex(const BriefMutex&) = delete;
+    BriefMutex& operator=(const BriefMutex&) = delete;
+    void lock();
+    bool try_lock();
+    void unlock();
+
+private:
+    pthread_mutex_t m_;
+};
 
 // The game server's SQLite file: players, their latest ride in each room and the matches
 // handed out. Every statement is prepared with its values bound, never pasted into the SQL.
@@ -63,6 +80,10 @@ public:
     // ok() is false and error() says why.
     explicit ServerStore(const std::string& path);
     class Reading;
+
+    // For a process of many threads, before SQLite is first used: SQLite's locks, mostly held
+    // for a system call, spin a moment before their thread sleeps, since waking it takes longer.
+    static void useSpinningLocks();
     ~ServerStore();
     ServerStore(const ServerStore&) = delete;
     ServerStore& operator=(const ServerStore&) = delete;
@@ -118,12 +139,12 @@ private:
     bool inMemory_ = false;
     size_t mostConnections_ = 1;
 
-    std::mutex poolMutex_;
-    std::condition_variable returned_;
+    BriefMutex poolMutex_;
+    std::condition_variable_any returned_;
     std::vector<std::unique_ptr<Connection>> idle_;
     size_t connections_ = 0;
 
-    std::mutex writeMutex_;
+    BriefMutex writeMutex_;
     std::deque<std::shared_ptr<Write>> writes_;
     bool writing_ = false;
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -416,8 +417,19 @@ bool GameServer::seedHouseRides(const std::string& path, std::string& error) {
 }
 
 void GameServer::log(const std::string& line) const {
-    if (log_) log_(line);
-    else std::fprintf(stderr, "%s\n", line.c_str());
+    if (log_) {
+        log_(line);
+        return;
+    }
+    // One write of the whole line, without the stream's lock: threads logging at once wait in
+    // the kernel, which spins for a lock held so briefly, and no line is cut by another.
+    std::string text = line + '\n';
+    for (size_t at = 0; at < text.size();) {
+        const ssize_t n = ::write(STDERR_FILENO, text.data() + at, text.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        at += static_cast<size_t>(n);
+    }
 }
 
 GameServer::Reply GameServer::handle(std::string_view path, const Form& form) {

@@ -79,14 +79,14 @@ public:
     // Opens or creates the file (":memory:" for a store that ends with the object). On failure
     // ok() is false and error() says why.
     explicit ServerStore(const std::string& path);
-    class Reading;
+    ~ServerStore();
+    ServerStore(const ServerStore&) = delete;
+    ServerStore& operator=(const ServerStore&) = delete;
 
     // For a process of many threads, before SQLite is first used: SQLite's locks, mostly held
     // for a system call, spin a moment before their thread sleeps, since waking it takes longer.
     static void useSpinningLocks();
-    ~ServerStore();
-    ServerStore(const ServerStore&) = delete;
-    ServerStore& operator=(const ServerStore&) = delete;
+    class Reading;
 
     bool ok() const { return ok_; }
     // The reason of the latest failure.

@@ -406,7 +406,10 @@ bool ServerStore::write(std::function<bool(Connection*)> job) {
 void ServerStore::awaitTurn(const Write& w) {
     // The first caller in line commits next, as soon as the commit under way ends: it stays awake
     // for about as long as a commit takes, so the committing goes on without waiting for a
-    // sleeping thread to be scheduled. Only this one caller spins; the others sleep.
+    // sleeping thread to be scheduled. Only this one caller spins; the others sleep. On a single
+    // core the spin would only keep the committer from running.
+    static const bool severalCores = std::thread::hardware_concurrency() > 1;
+    if (!severalCores) return;
     const auto until = std::chrono::steady_clock::now() + kFirstInLineSpin;
     while (w.state.load(std::memory_order_acquire) == Write::kWaiting) {
         for (int i = 0; i < 64 && w.state.load(std::memory_order_relaxed) == Write::kWaiting; ++i) {

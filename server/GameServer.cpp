@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -78,9 +79,11 @@ GameServer::Form decodeForm(std::string_view body) {
 }
 
 ServerStore::PassHash hashOf(std::string_view pass) {
+    // Fetched once: looking the digest up by name on every call takes a lock all threads share.
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
     ServerStore::PassHash out{};
     unsigned int size = 0;
-    EVP_Digest(pass.data(), pass.size(), out.data(), &size, EVP_sha256(), nullptr);
+    EVP_Digest(pass.data(), pass.size(), out.data(), &size, sha256 ? sha256 : EVP_sha256(), nullptr);
     return out;
 }
 
@@ -414,8 +417,19 @@ bool GameServer::seedHouseRides(const std::string& path, std::string& error) {
 }
 
 void GameServer::log(const std::string& line) const {
-    if (log_) log_(line);
-    else std::fprintf(stderr, "%s\n", line.c_str());
+    if (log_) {
+        log_(line);
+        return;
+    }
+    // One write of the whole line, without the stream's lock: threads logging at once wait in
+    // the kernel, which spins for a lock held so briefly, and no line is cut by another.
+    std::string text = line + '\n';
+    for (size_t at = 0; at < text.size();) {
+        const ssize_t n = ::write(STDERR_FILENO, text.data() + at, text.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        at += static_cast<size_t>(n);
+    }
 }
 
 GameServer::Reply GameServer::handle(std::string_view path, const Form& form) {
@@ -492,30 +506,35 @@ GameServer::Reply GameServer::sync(const Fields& f) {
 }
 
 GameServer::Reply GameServer::findGame(const Fields& f) {
-    const int32_t userId = authenticate(f).id;
-    if (f.integer("multiplayer_version") != MultiplayerConnection::kMultiplayerVersion)
-        throw Refused{400, "multiplayer_version: not the version of this server"};
-    if (auto type = f.optionalText("type")) {
-        if (*type != "rematch") throw Refused{400, "type: unknown"};
-        return rematch(f, userId);
-    }
-    const int32_t roomId = room(f);
-    auto ride = store_.newestRide(roomId, userId);
-    if (!ride) {
-        log("Player " + std::to_string(userId) + " found no ride in room " + std::to_string(roomId));
-        return {200, "null"};
+    int32_t userId = 0;
+    int32_t roomId = 0;
+    std::optional<ServerStore::Ride> ride;
+    {
+        // The player, the match and the ride are read together, before the match is written.
+        const ServerStore::Reading reading(store_);
+        userId = authenticate(f).id;
+        if (f.integer("multiplayer_version") != MultiplayerConnection::kMultiplayerVersion)
+            throw Refused{400, "multiplayer_version: not the version of this server"};
+        if (auto type = f.optionalText("type")) {
+            if (*type != "rematch") throw Refused{400, "type: unknown"};
+            const auto game = store_.game(f.integer("game_id"));
+            if (!game || game->userId != userId) throw Refused{400, "game_id: not a match of this player"};
+            if (f.integer("room_id") != game->roomId) throw Refused{400, "room_id: not the room of the match"};
+            if (f.integer("opponent_id") != game->opponentId)
+                throw Refused{400, "opponent_id: not the opponent of the match"};
+            roomId = game->roomId;
+            ride = store_.rideOf(game->opponentId, game->roomId);
+            if (!ride) return {200, "null"};
+        } else {
+            roomId = room(f);
+            ride = store_.newestRide(roomId, userId);
+            if (!ride) {
+                log("Player " + std::to_string(userId) + " found no ride in room " + std::to_string(roomId));
+                return {200, "null"};
+            }
+        }
     }
     return match(userId, roomId, *ride);
-}
-
-GameServer::Reply GameServer::rematch(const Fields& f, int32_t userId) {
-    const auto game = store_.game(f.integer("game_id"));
-    if (!game || game->userId != userId) throw Refused{400, "game_id: not a match of this player"};
-    if (f.integer("room_id") != game->roomId) throw Refused{400, "room_id: not the room of the match"};
-    if (f.integer("opponent_id") != game->opponentId) throw Refused{400, "opponent_id: not the opponent of the match"};
-    auto ride = store_.rideOf(game->opponentId, game->roomId);
-    if (!ride) return {200, "null"};
-    return match(userId, game->roomId, *ride);
 }
 
 namespace {

@@ -103,7 +103,6 @@ private:
 
     Reply sync(const Fields& f);
     Reply findGame(const Fields& f);
-    Reply rematch(const Fields& f, int32_t userId);
     Reply saveGame(const Fields& f);
     ServerStore::User authenticate(const Fields& f);
     int32_t room(const Fields& f) const;

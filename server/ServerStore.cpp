@@ -1,5 +1,6 @@
 #include "server/ServerStore.h"
 
+#include <pthread.h>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -42,8 +43,11 @@ constexpr const char* kSchema[] = {
     " sent TEXT,"
     " PRIMARY KEY (user_id, room_id))",
     "CREATE INDEX IF NOT EXISTS rides_by_room ON rides (room_id, seq)",
+    // No match is ever removed, so a new one's id, the largest plus one, is never one handed out
+    // before; a sequence kept beside the table would cost every match a second page to write.
+    // Files made with that sequence keep it.
     "CREATE TABLE IF NOT EXISTS games ("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " id INTEGER PRIMARY KEY,"
     " user_id INTEGER NOT NULL REFERENCES users(id),"
     " room_id INTEGER NOT NULL,"
     " opponent_id INTEGER NOT NULL REFERENCES users(id),"
@@ -71,6 +75,8 @@ constexpr int kPageCacheKiB = 2048;
 // Writes between two copies of the WAL into the file, and the longest wait for one.
 constexpr size_t kWritesPerCheckpoint = 500;
 constexpr auto kCheckpointEvery = std::chrono::seconds(1);
+// Longer than a commit takes as a rule.
+constexpr auto kFirstInLineSpin = std::chrono::microseconds(200);
 
 }  // namespace
 
@@ -85,42 +91,56 @@ struct ServerStore::Connection {
     }
 };
 
-// A connection borrowed for one call; back to the pool at the end of the scope.
+namespace {
+// The reading under way on this thread, if any.
+thread_local const ServerStore::Reading* openReading = nullptr;
+}  // namespace
+
+// A connection borrowed for one call; back to the pool at the end of the scope. Within a
+// reading of this thread, reads take the reading's own connection.
 class ServerStore::Lease {
 public:
-    explicit Lease(ServerStore& store) : store_(store) {
+    enum Use { kRead, kWrite };
+    explicit Lease(ServerStore& store, Use use = kRead) : store_(store) {
+        if (use == kRead && openReading && openReading->store_ == &store) {
+            c_ = openReading->lease_->get();
+            return;
+        }
         std::unique_lock lock(store.poolMutex_);
         store.returned_.wait(lock, [&] { return !store.idle_.empty() || store.connections_ < store.mostConnections_; });
         if (!store.idle_.empty()) {
-            c_ = std::move(store.idle_.back());
+            owned_ = std::move(store.idle_.back());
             store.idle_.pop_back();
+            c_ = owned_.get();
             return;
         }
         ++store.connections_;
         lock.unlock();
-        c_ = store.connect();
-        if (!c_) {
+        owned_ = store.connect();
+        c_ = owned_.get();
+        if (!owned_) {
             lock.lock();
             --store.connections_;
             store.returned_.notify_one();
         }
     }
     ~Lease() {
-        if (!c_) return;
+        if (!owned_) return;
         {
             std::lock_guard lock(store_.poolMutex_);
-            store_.idle_.push_back(std::move(c_));
+            store_.idle_.push_back(std::move(owned_));
         }
         store_.returned_.notify_one();
     }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
 
-    Connection* get() const { return c_.get(); }
+    Connection* get() const { return c_; }
 
 private:
     ServerStore& store_;
-    std::unique_ptr<Connection> c_;
+    std::unique_ptr<Connection> owned_;
+    Connection* c_ = nullptr;
 };
 
 // A prepared statement of a connection, kept there after its run with its values unbound.
@@ -217,6 +237,97 @@ private:
     bool bound_ = true;
 };
 
+namespace {
+
+// SQLite's locks as glibc's adaptive mutexes where SQLite needs no recursive one.
+struct SpinningMutex {
+    pthread_mutex_t m;
+};
+
+SpinningMutex* newMutex(bool recursive) {
+    auto* p = new SpinningMutex;
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, recursive ? PTHREAD_MUTEX_RECURSIVE : PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&p->m, &attr);
+    pthread_mutexattr_destroy(&attr);
+    return p;
+}
+
+// SQLite's fixed locks, made at the first ask and kept for the process.
+SpinningMutex* staticMutex(int type) {
+    constexpr int kFirst = SQLITE_MUTEX_STATIC_MAIN;
+    constexpr int kCount = 16;
+    static SpinningMutex* fixed[kCount] = {};
+    static std::once_flag made;
+    std::call_once(made, [] {
+        for (auto& m : fixed) m = newMutex(false);
+    });
+    const int i = type - kFirst;
+    return i >= 0 && i < kCount ? fixed[i] : nullptr;
+}
+
+sqlite3_mutex* allocMutex(int type) {
+    SpinningMutex* m = nullptr;
+    if (type == SQLITE_MUTEX_FAST) m = newMutex(false);
+    else if (type == SQLITE_MUTEX_RECURSIVE) m = newMutex(true);
+    else m = staticMutex(type);
+    return reinterpret_cast<sqlite3_mutex*>(m);
+}
+
+SpinningMutex* of(sqlite3_mutex* m) { return reinterpret_cast<SpinningMutex*>(m); }
+
+}  // namespace
+
+BriefMutex::BriefMutex() {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&m_, &attr);
+    pthread_mutexattr_destroy(&attr);
+}
+BriefMutex::~BriefMutex() { pthread_mutex_destroy(&m_); }
+void BriefMutex::lock() { pthread_mutex_lock(&m_); }
+bool BriefMutex::try_lock() { return pthread_mutex_trylock(&m_) == 0; }
+void BriefMutex::unlock() { pthread_mutex_unlock(&m_); }
+
+void ServerStore::useSpinningLocks() {
+    static const sqlite3_mutex_methods methods = {
+        [] { return SQLITE_OK; },
+        [] { return SQLITE_OK; },
+        allocMutex,
+        [](sqlite3_mutex* m) {
+            pthread_mutex_destroy(&of(m)->m);
+            delete of(m);
+        },
+        [](sqlite3_mutex* m) { pthread_mutex_lock(&of(m)->m); },
+        [](sqlite3_mutex* m) { return pthread_mutex_trylock(&of(m)->m) == 0 ? SQLITE_OK : SQLITE_BUSY; },
+        [](sqlite3_mutex* m) { pthread_mutex_unlock(&of(m)->m); },
+        [](sqlite3_mutex*) { return 1; },
+        [](sqlite3_mutex*) { return 1; },
+    };
+    sqlite3_config(SQLITE_CONFIG_MUTEX, &methods);
+}
+
+ServerStore::Reading::Reading(ServerStore& store) {
+    // A store in memory has one connection, which its writes need.
+    if (store.inMemory_ || openReading) return;
+    lease_ = std::make_unique<Lease>(store);
+    Connection* c = lease_->get();
+    if (!c) return;
+    Statement begin(store, c, "BEGIN");
+    if (!begin.run()) return;
+    store_ = &store;
+    openReading = this;
+}
+
+ServerStore::Reading::~Reading() {
+    if (!store_) return;
+    openReading = nullptr;
+    Statement end(*store_, lease_->get(), "COMMIT");
+    if (!end.run()) sqlite3_exec(lease_->get()->db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 ServerStore::ServerStore(const std::string& path) : path_(path) {
     inMemory_ = path.empty() || path == ":memory:";
     mostConnections_ = inMemory_ ? 1 : mostConnectionsFor();
@@ -258,11 +369,13 @@ bool ServerStore::write(std::function<bool(Connection*)> job) {
     auto mine = std::make_shared<Write>();
     mine->job = std::move(job);
     std::unique_lock lock(writeMutex_);
+    const bool firstInLine = writes_.empty();
     writes_.push_back(mine);
     if (writing_) {
         // Another caller is committing and takes this write with the next batch, or hands the
         // committing on to this caller; the wait is for this write alone.
         lock.unlock();
+        if (firstInLine) awaitTurn(*mine);
         mine->state.wait(Write::kWaiting, std::memory_order_acquire);
         if (mine->state.load(std::memory_order_acquire) == Write::kDone) return mine->result;
         lock.lock();
@@ -271,24 +384,7 @@ bool ServerStore::write(std::function<bool(Connection*)> job) {
     std::deque<std::shared_ptr<Write>> batch;
     batch.swap(writes_);
     lock.unlock();
-    {
-        Lease c(*this);
-        auto exec = [&](const char* sql) {
-            if (!c.get()) return false;
-            Statement s(*this, c.get(), sql);
-            return s.run();
-        };
-        bool committed = exec("BEGIN IMMEDIATE");
-        if (committed) {
-            // A statement that fails undoes only itself; the others still commit.
-            for (auto& w : batch) w->result = w->job(c.get());
-            committed = exec("COMMIT");
-            if (!committed) exec("ROLLBACK");
-        }
-        if (!committed)
-            for (auto& w : batch) w->result = false;
-        wrote(batch.size());
-    }
+    commit(batch);
     lock.lock();
     // The writes that came in meanwhile are committed by the first of their callers: a caller
     // whose batch is done answers its own client instead of committing for others without end.
@@ -305,6 +401,47 @@ bool ServerStore::write(std::function<bool(Connection*)> job) {
         w->state.notify_one();
     }
     return mine->result;
+}
+
+void ServerStore::awaitTurn(const Write& w) {
+    // The first caller in line commits next, as soon as the commit under way ends: it stays awake
+    // for about as long as a commit takes, so the committing goes on without waiting for a
+    // sleeping thread to be scheduled. Only this one caller spins; the others sleep. On a single
+    // core the spin would only keep the committer from running.
+    static const bool severalCores = std::thread::hardware_concurrency() > 1;
+    if (!severalCores) return;
+    const auto until = std::chrono::steady_clock::now() + kFirstInLineSpin;
+    while (w.state.load(std::memory_order_acquire) == Write::kWaiting) {
+        for (int i = 0; i < 64 && w.state.load(std::memory_order_relaxed) == Write::kWaiting; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#else
+            std::this_thread::yield();
+#endif
+        }
+        if (std::chrono::steady_clock::now() >= until) return;
+    }
+}
+
+void ServerStore::commit(const std::deque<std::shared_ptr<Write>>& batch) {
+    // Never the connection of a reading of this thread: a write is a transaction of its own.
+    Lease lease(*this, Lease::kWrite);
+    Connection* c = lease.get();
+    auto exec = [&](const char* sql) {
+        if (!c) return false;
+        Statement s(*this, c, sql);
+        return s.run();
+    };
+    bool committed = exec("BEGIN IMMEDIATE");
+    if (committed) {
+        // A statement that fails undoes only itself; the others still commit.
+        for (auto& w : batch) w->result = w->job(c);
+        committed = exec("COMMIT");
+        if (!committed) exec("ROLLBACK");
+    }
+    if (!committed)
+        for (auto& w : batch) w->result = false;
+    wrote(batch.size());
 }
 
 void ServerStore::checkpoints() {

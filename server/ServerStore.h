@@ -7,11 +7,28 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <vector>
 
 struct sqlite3;
+
+// A lock held for a few instructions only: a thread that finds it taken spins a moment rather
+// than sleeping, as waking it again would take far longer than the wait.
+class BriefMutex {
+public:
+    BriefMutex();
+    ~BriefMutex();
+    BriefMutex(const BriefMutex&) = delete;
+    BriefMutex& operator=(const BriefMutex&) = delete;
+    void lock();
+    bool try_lock();
+    void unlock();
+
+private:
+    pthread_mutex_t m_;
+};
 
 // The game server's SQLite file: players, their latest ride in each room and the matches
 // handed out. Every statement is prepared with its values bound, never pasted into the SQL.
@@ -66,6 +83,11 @@ public:
     ServerStore(const ServerStore&) = delete;
     ServerStore& operator=(const ServerStore&) = delete;
 
+    // For a process of many threads, before SQLite is first used: SQLite's locks, mostly held
+    // for a system call, spin a moment before their thread sleeps, since waking it takes longer.
+    static void useSpinningLocks();
+    class Reading;
+
     bool ok() const { return ok_; }
     // The reason of the latest failure.
     std::string error() const;
@@ -96,6 +118,7 @@ private:
     struct Connection;
     class Lease;
     friend class Lease;
+    struct Write;
 
     bool open(const std::string& path);
     bool createSchema(Connection& c);
@@ -106,6 +129,8 @@ private:
     // Runs `job` in a transaction with the writes of other threads that came meanwhile; its
     // result once committed (false when the commit failed).
     bool write(std::function<bool(Connection*)> job);
+    void awaitTurn(const Write& w);
+    void commit(const std::deque<std::shared_ptr<Write>>& batch);
     void checkpoints();
 
     std::string path_;
@@ -114,13 +139,12 @@ private:
     bool inMemory_ = false;
     size_t mostConnections_ = 1;
 
-    std::mutex poolMutex_;
-    std::condition_variable returned_;
+    BriefMutex poolMutex_;
+    std::condition_variable_any returned_;
     std::vector<std::unique_ptr<Connection>> idle_;
     size_t connections_ = 0;
 
-    struct Write;
-    std::mutex writeMutex_;
+    BriefMutex writeMutex_;
     std::deque<std::shared_ptr<Write>> writes_;
     bool writing_ = false;
 
@@ -132,4 +156,20 @@ private:
     std::thread checkpointer_;
     mutable std::mutex errorMutex_;
     mutable std::string error_;
+};
+
+// The reads of this thread while it stands see the file as it was at the first of them, and
+// together take one look at the state of the WAL rather than one each. Ends before a write of
+// the same thread.
+class ServerStore::Reading {
+public:
+    explicit Reading(ServerStore& store);
+    ~Reading();
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+
+private:
+    friend class ServerStore::Lease;
+    ServerStore* store_ = nullptr;
+    std::unique_ptr<Lease> lease_;
 };

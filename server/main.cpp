@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals(), nullptr);
     // No count of SQLite's memory: it would take one lock for every allocation of every thread.
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    ServerStore::useSpinningLocks();
     // Every match builds answers of tens or hundreds of kilobytes. Handing that memory back to
     // the system after each call and mapping it again makes every core flush its address cache
     // for all the server's threads at once; it is kept for the next call instead.

@@ -89,6 +89,15 @@ Json parseJsonOrDiscarded(std::string_view text) {
     return Json::parse(text, nullptr, false);
 }
 
+bool holdsJsonObject(std::string_view text) {
+    // The same readers decide as for parseJsonOrDiscarded, in the same order.
+    simdjson::dom::element root;
+    if (!mayHoldMinusZero(text) && !parser().parse(text.data(), text.size(), true).get(root))
+        return root.type() == simdjson::dom::element_type::OBJECT;
+    const Json j = Json::parse(text, nullptr, false);
+    return !j.is_discarded() && j.is_object();
+}
+
 std::optional<std::string> readFileForJson(const std::string& path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
     struct stat st {};

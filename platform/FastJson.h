@@ -22,6 +22,9 @@ std::optional<Json> parseJsonFast(std::string_view text, bool padded = false);
 // by the fast parser where it can.
 Json parseJsonOrDiscarded(std::string_view text);
 
+// Whether parseJsonOrDiscarded(text) would give an object, told without making the value.
+bool holdsJsonObject(std::string_view text);
+
 // The file's bytes with jsonFastPadding() bytes of room after them; nothing when it cannot be read.
 std::optional<std::string> readFileForJson(const std::string& path);
 

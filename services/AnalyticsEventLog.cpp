@@ -19,9 +19,8 @@ namespace fs = std::filesystem;
 AnalyticsEventLog::~AnalyticsEventLog() { close(); }
 
 bool AnalyticsEventLog::isRecordLine(std::string_view line) {
-    if (line.empty() || line.front() != '{') return false;
-    auto j = engine::parseJsonOrDiscarded(line);
-    return !j.is_discarded() && j.is_object();
+    // Every record of the log is checked at each start: told without building its value.
+    return !line.empty() && line.front() == '{' && engine::holdsJsonObject(line);
 }
 
 AnalyticsEventLog::Loaded AnalyticsEventLog::load(const std::string& path) {

@@ -226,6 +226,7 @@ TEST_P(FastJsonTest, OrDiscardedGivesWhatLenientJsonParseGives) {
     const Json expected = Json::parse(d.text, nullptr, false);
     const Json got = parseJsonOrDiscarded(d.text);
     ASSERT_EQ(got.is_discarded(), expected.is_discarded()) << d.name;
+    EXPECT_EQ(holdsJsonObject(d.text), !expected.is_discarded() && expected.is_object()) << d.name;
     // Where the fast reader declines, the value is Json::parse's own.
     if (expected.is_discarded() || !parseJsonFast(d.text)) return;
     std::string why;

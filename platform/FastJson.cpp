@@ -73,12 +73,16 @@ simdjson::dom::parser& parser() {
     return p;
 }
 
+// The fast parser's reading of the text; false where Json::parse must decide.
+bool parseFastInto(std::string_view text, bool padded, simdjson::dom::element& root) {
+    return !mayHoldMinusZero(text) && !parser().parse(text.data(), text.size(), !padded).get(root);
+}
+
 }  // namespace
 
 std::optional<Json> parseJsonFast(std::string_view text, bool padded) {
-    if (mayHoldMinusZero(text)) return std::nullopt;
     simdjson::dom::element root;
-    if (parser().parse(text.data(), text.size(), !padded).get(root)) return std::nullopt;
+    if (!parseFastInto(text, padded, root)) return std::nullopt;
     std::optional<Json> out(std::in_place);
     convert(root, *out);
     return out;
@@ -92,8 +96,7 @@ Json parseJsonOrDiscarded(std::string_view text) {
 bool holdsJsonObject(std::string_view text) {
     // The same readers decide as for parseJsonOrDiscarded, in the same order.
     simdjson::dom::element root;
-    if (!mayHoldMinusZero(text) && !parser().parse(text.data(), text.size(), true).get(root))
-        return root.type() == simdjson::dom::element_type::OBJECT;
+    if (parseFastInto(text, false, root)) return root.type() == simdjson::dom::element_type::OBJECT;
     const Json j = Json::parse(text, nullptr, false);
     return !j.is_discarded() && j.is_object();
 }

@@ -73,6 +73,12 @@ void Transform::placeNow() const {
     placer_->place(const_cast<Transform&>(*this));
 }
 
+void Transform::releasePlacer(const Placer* placer) {
+    if (!placer_ || placer_ != placer) return;
+    if (!owner_->isDestroyed()) settle();
+    setPlacer(nullptr);
+}
+
 void Transform::remakeWorld() const {
     settle();
     if (const Transform* p = parent()) {

@@ -120,6 +120,9 @@ public:
         placer_ = placer;
         owed_ = false;
     }
+    // For a placer that goes away: if it places this transform, what it owes is placed first
+    // (unless the object goes too) and the transform is left without a placer.
+    void releasePlacer(const Placer* placer);
     // Its place is out of date: the placer places it before the next read or write of it, or of
     // anything below it, sees it.
     void owePlacement() {

@@ -60,12 +60,8 @@ void AIController::onEnable() { DataController::sfxVolumeChanged.add(this, &AICo
 void AIController::onDisable() { DataController::sfxVolumeChanged.remove(this, &AIController::volumeChanged); }
 
 void AIController::onDestroy() {
-    for (auto& h : tires) {
-        engine::GameObject* g = h.get();
-        if (!g || g->transform().placer() != this) continue;
-        if (!g->isDestroyed()) (void)g->transform().localRotation();
-        g->transform().setPlacer(nullptr);
-    }
+    for (auto& h : tires)
+        if (engine::GameObject* g = h.get()) g->transform().releasePlacer(this);
 }
 
 void AIController::place(engine::Transform& t) {

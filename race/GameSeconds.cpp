@@ -172,12 +172,9 @@ void GameFlareController::place(engine::Transform& t) {
     }
 }
 
-// A switched-off controller owes nothing new but still places what it owed when that is read.
+// A switched-off controller owes nothing new but keeps placing what it owed when that is read;
+// only its end lets go of the flares.
 void GameFlareController::onDestroy() {
-    for (GameStopFlare& entry : flares) {
-        engine::GameObject* flare = entry.flare.get();
-        if (!flare) continue;
-        if (!flare->isDestroyed()) (void)flare->transform().localPosition();
-        flare->transform().setPlacer(nullptr);
-    }
+    for (GameStopFlare& entry : flares)
+        if (engine::GameObject* flare = entry.flare.get()) flare->transform().releasePlacer(this);
 }

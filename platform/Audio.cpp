@@ -132,19 +132,55 @@ void AudioLog::record(PlayedSound entry) {
 
 void AudioSource::setClip(AudioClip c) {
     if (c == clip_) return;
+    settle();
     clip_ = std::move(c);
     playing_ = false;
     paused_ = false;
     time_ = 0;
+    coastIfLooping();
+}
+
+void AudioSource::setLoop(bool v) {
+    if (v == loop_) return;
+    settle();
+    loop_ = v;
+    coastIfLooping();
+}
+
+float AudioSource::time() const {
+    if (!coasting_) return time_;
+    const double ran = std::max(0.0, Time::unscaledTimeDouble() - coastFrom_) * std::fabs(pitch_);
+    return static_cast<float>(std::fmod(static_cast<double>(time_) + ran, static_cast<double>(clip_.length())));
+}
+
+void AudioSource::settle() {
+    if (!coasting_) return;
+    time_ = time();
+    coastFrom_ = Time::unscaledTimeDouble();
+    settledFrame_ = Time::frameCount();
+}
+
+void AudioSource::coastIfLooping() {
+    const bool coast = playing_ && loop_ && !paused_ && oneShots_.empty() && clip_.length() > 0;
+    if (coast && !coasting_) coastFrom_ = Time::unscaledTimeDouble();
+    coasting_ = coast;
+    setIdle(coast || paused_ || (!playing_ && oneShots_.empty()));
 }
 
 void AudioSource::setVolume(float v) { volume_ = Mathf::Clamp01(std::isnan(v) ? 0.0f : v); }
 
-void AudioSource::setPitch(float p) { pitch_ = Mathf::Clamp(std::isnan(p) ? 1.0f : p, -3.0f, 3.0f); }
+void AudioSource::setPitch(float p) {
+    const float to = Mathf::Clamp(std::isnan(p) ? 1.0f : p, -3.0f, 3.0f);
+    if (to == pitch_) return;
+    settle();
+    pitch_ = to;
+}
 
 void AudioSource::setTime(float seconds) {
+    settle();
     float len = clip_.length();
     time_ = Mathf::Clamp(std::isnan(seconds) ? 0.0f : seconds, 0.0f, len);
+    if (coasting_) coastFrom_ = Time::unscaledTimeDouble();
 }
 
 bool AudioSource::isPlaying() const { return !paused_ && (playing_ || !oneShots_.empty()); }
@@ -169,10 +205,15 @@ void AudioSource::Play() {
     }
     if (paused_) {
         paused_ = false;
-        if (playing_) return;
+        if (playing_) {
+            coastIfLooping();
+            return;
+        }
     }
     playing_ = true;
     time_ = 0;
+    coasting_ = false;
+    coastIfLooping();
     record(clip_, volume_, false);
 }
 
@@ -181,13 +222,20 @@ void AudioSource::Stop() {
     paused_ = false;
     time_ = 0;
     oneShots_.clear();
+    coastIfLooping();
 }
 
 void AudioSource::Pause() {
-    if (playing_ || !oneShots_.empty()) paused_ = true;
+    if (!playing_ && oneShots_.empty()) return;
+    settle();
+    paused_ = true;
+    coastIfLooping();
 }
 
-void AudioSource::UnPause() { paused_ = false; }
+void AudioSource::UnPause() {
+    paused_ = false;
+    coastIfLooping();
+}
 
 void AudioSource::PlayOneShot(const AudioClip& oneShot, float volumeScale) {
     if (!oneShot) return;
@@ -195,7 +243,9 @@ void AudioSource::PlayOneShot(const AudioClip& oneShot, float volumeScale) {
         Debug::LogWarning("Can not play a disabled audio source ('" + (gameObject() ? gameObject()->name : "") + "')");
         return;
     }
+    settle();
     oneShots_.push_back({oneShot, std::max(0.0f, volumeScale), 0});
+    coastIfLooping();
     record(oneShot, volume_ * std::max(0.0f, volumeScale), true);
 }
 
@@ -222,10 +272,14 @@ void AudioSource::onEnable() {
 void AudioSource::onDisable() { Stop(); }
 
 void AudioSource::update() {
-    // Most sources sit silent (a parked or pooled vehicle's): nothing moves on for them.
-    if (paused_ || (!playing_ && oneShots_.empty())) return;
+    // A silent, paused or coasting source leaves the pass here until a change wakes it.
+    if (paused_ || (!playing_ && oneShots_.empty())) {
+        coastIfLooping();
+        return;
+    }
     float step = Time::unscaledDeltaTime() * std::fabs(pitch_);
-    if (playing_) {
+    // Just back from coasting, time_ already holds this frame.
+    if (playing_ && settledFrame_ != Time::frameCount()) {
         time_ += step;
         float len = clip_.length();
         if (time_ >= len) {
@@ -241,6 +295,7 @@ void AudioSource::update() {
     }
     for (auto& s : oneShots_) s.elapsed += step;
     std::erase_if(oneShots_, [](const OneShot& s) { return s.elapsed >= s.clip.length(); });
+    coastIfLooping();
 }
 
 // ---- AudioListener

@@ -78,14 +78,14 @@ public:
     float pitch() const { return pitch_; }
     void setPitch(float p);  // kept within [-3, 3]
     bool loop() const { return loop_; }
-    void setLoop(bool v) { loop_ = v; }
+    void setLoop(bool v);
     bool mute() const { return mute_; }
     void setMute(bool v) { mute_ = v; }
     // Plays the clip whenever the source becomes enabled.
     bool playOnAwake() const { return playOnAwake_; }
     void setPlayOnAwake(bool v) { playOnAwake_ = v; }
     // Position in the clip, in seconds.
-    float time() const { return time_; }
+    float time() const;
     void setTime(float seconds);
 
     bool isPlaying() const;
@@ -116,6 +116,11 @@ private:
         float elapsed;
     };
     void record(const AudioClip& c, float volume, bool oneShot) const;
+    // A looping clip with nothing else to play goes on by itself: its position is worked out
+    // from the clock when asked, and the frame passes the source by. These two bring the
+    // position up to now before a change, and decide afresh after it.
+    void settle();
+    void coastIfLooping();
 
     AudioClip clip_;
     float volume_ = 1;
@@ -126,6 +131,9 @@ private:
     bool playing_ = false;
     bool paused_ = false;
     float time_ = 0;
+    bool coasting_ = false;
+    double coastFrom_ = 0;  // the unscaled clock at which time_ held while coasting
+    int64_t settledFrame_ = -1;  // a frame whose step time_ already holds
     std::vector<OneShot> oneShots_;
 };
 

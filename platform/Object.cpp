@@ -415,6 +415,12 @@ void Component::setEnabled(bool value) {
     World::setComponentLive(this, value && !destroyPending_);
 }
 
+void Component::setIdle(bool idle) {
+    if (idle_ == idle) return;
+    idle_ = idle;
+    World::refreshPasses(this);
+}
+
 bool Component::isActiveAndEnabled() const {
     return enabled_ && gameObject_ && gameObject_->activeInHierarchy() && !destroyPending_;
 }

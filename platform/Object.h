@@ -319,6 +319,8 @@ public:
     bool isActiveAndEnabled() const;
     bool isDestroyed() const { return destroyPending_; }
     const std::string& typeName() const { return typeName_; }
+    // Passed by in update and lateUpdate for now (see setIdle).
+    bool idle() const { return idle_; }
 
     // Lifecycle, in the order the frame loop calls them.
     virtual void awake() {}
@@ -368,6 +370,11 @@ protected:
     virtual void notePlaceBeforeReparent() {}
     virtual bool keepPlaceAfterReparent() { return false; }
 
+    // A component whose update and lateUpdate would do nothing for now (a pooled vehicle) says
+    // so, and the frame passes it by until it says otherwise. It keeps its place in the frame's
+    // order; woken by a component called before it in a pass, it is called later in that pass.
+    void setIdle(bool idle);
+
 private:
     friend class GameObject;
     friend class World;
@@ -384,6 +391,7 @@ private:
     uint8_t passes_ = kAllPasses;
     uint8_t listed_ = 0;  // the pass lists it is in
     bool queuedToStart_ = false;
+    bool idle_ = false;
     uint64_t order_ = 0;  // creation order once registered with the world; 0 before
     std::vector<std::pair<std::string, std::function<void(const std::string&)>>> messages_;
 };

@@ -96,7 +96,7 @@ void World::refreshPasses(Component* c) {
             c->listed_ &= static_cast<uint8_t>(~pass);
         }
     };
-    const bool running = callable && c->started_;
+    const bool running = callable && c->started_ && !c->idle_;
     place(w.updates, Component::kUpdate, running && (c->passes_ & Component::kUpdate));
     place(w.lateUpdates, Component::kLateUpdate, running && (c->passes_ & Component::kLateUpdate));
 }

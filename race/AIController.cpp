@@ -168,7 +168,7 @@ void AIController::resetAI() {
     engineRPM_ = 0.1f;
     applyStops(false);
     switchSignals(false);
-    isActive = false;
+    setActive(false);
     actionMode = false;
     isSwitchingLane_ = false;
 }
@@ -180,7 +180,7 @@ void AIController::volumeChanged(float volume) {
 }
 
 void AIController::update() {
-    if (!isActive) return;
+    if (!isActive_) return;
     CarController* car = bike();
     TrafficController* traffic = trafficController.get();
     if (!car || !traffic) return;
@@ -222,7 +222,7 @@ void AIController::update() {
 }
 
 void AIController::lateUpdate() {
-    if (isActive) checkCollisions();
+    if (isActive_) checkCollisions();
 }
 
 void AIController::refreshPositions() {

@@ -36,6 +36,8 @@ public:
 class AIController : public engine::Component, private engine::Placer {
 public:
     static constexpr float speedFactor = 0.4f;
+
+    AIController() { setIdle(true); }
     static constexpr float blinkerDuration = 0.15f;
     static constexpr float singleblinkDuration = 0.1f;
     static constexpr float invulnerableDuration = 1.0f;
@@ -81,7 +83,12 @@ public:
     float previousLanePosition = 0;
 
     bool isSameDirection = true;
-    bool isActive = false;
+    // Driving on the road; a pooled vehicle is not, and the frame passes it by.
+    bool isActive() const { return isActive_; }
+    void setActive(bool value) {
+        isActive_ = value;
+        setIdle(!value);
+    }
     bool isColliderEnabled = true;
     bool canGiveScore = true;
     bool actionMode = false;
@@ -163,6 +170,7 @@ public:
 
 private:
     friend class TrafficController;
+    bool isActive_ = false;
     // The z the traffic's lane index holds for this vehicle while it is in the index.
     float laneIndexZ_ = 0;
 

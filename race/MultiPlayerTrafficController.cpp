@@ -93,7 +93,7 @@ void MultiPlayerTrafficController::positionAICar(AIController* ai, int32_t index
     ai->trafficController.reset(this);
     ai->multiplayerIndex = index;
     ai->setup();
-    ai->isActive = true;
+    ai->setActive(true);
     ai->multiplayerSinOffset = engine::Random::Range(0.0f, 40.0f);
     float& L = laneLengths[static_cast<size_t>(lane)];
     ai->multiplayerPositionMin = L + ai->halfLength;

@@ -413,7 +413,7 @@ void TrafficController::placeCar(AIController* ai, int32_t laneIndex, float dist
         ai->setProperties(true);
     }
     resetAI(ai);
-    ai->isActive = true;
+    ai->setActive(true);
 }
 
 void TrafficController::resetAI(AIController* ai) {

@@ -101,7 +101,7 @@ public:
     template <typename F>
     void forEachActive(F&& fn) const {
         for (const auto& h : activeAI)
-            if (AIController* ai = h.get(); ai && ai->isActive) fn(ai);
+            if (AIController* ai = h.get(); ai && ai->isActive()) fn(ai);
     }
 
 protected:

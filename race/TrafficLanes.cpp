@@ -28,7 +28,7 @@ const TrafficController::LaneIndex& TrafficController::laneIndex() const {
     positionDrift_ = 0;
     for (size_t i = 0; i < activeAI.size(); ++i) {
         AIController* ai = activeAI[i].get();
-        if (!ai || !ai->isActive || ai->currentLaneIndex < 0 || ai->currentLaneIndex > 3) continue;
+        if (!ai || !ai->isActive() || ai->currentLaneIndex < 0 || ai->currentLaneIndex > 3) continue;
         const float z = liveZ(ai);
         lanes_[static_cast<size_t>(ai->currentLaneIndex)].push_back({ai, i, z});
         indexed(ai, z);
@@ -48,7 +48,7 @@ void TrafficController::indexed(AIController* ai, float z) const {
 }
 
 void TrafficController::positionZChanged(const AIController* ai) {
-    if (!ai || lanesFrame_ != engine::Time::frameCount() || !ai->isActive || ai->currentLaneIndex < 0 ||
+    if (!ai || lanesFrame_ != engine::Time::frameCount() || !ai->isActive() || ai->currentLaneIndex < 0 ||
         ai->currentLaneIndex > 3)
         return;
     positionDrift_ = std::max(positionDrift_, std::fabs(ai->positionZ - ai->laneIndexZ_));
@@ -72,7 +72,7 @@ bool TrafficController::moveInLane(AIController* ai, int32_t fromLane) {
     if (it == lane.end() || it->ai != ai) return false;
     LaneEntry e = *it;
     e.z = liveZ(ai);
-    const bool driving = ai->isActive && ai->currentLaneIndex >= 0 && ai->currentLaneIndex <= 3;
+    const bool driving = ai->isActive() && ai->currentLaneIndex >= 0 && ai->currentLaneIndex <= 3;
     if (driving && ai->currentLaneIndex == std::clamp(fromLane, 0, 3)) {
         // Still in order where it was: only its z changes.
         const bool afterPrevious = it == lane.begin() || inRoadOrder((it - 1)->z, (it - 1)->arrival, e.z, e.arrival);
@@ -102,7 +102,7 @@ void TrafficController::vehicleMoved(AIController* ai, int32_t fromLane) {
         LaneEntry e = *it;
         e.z = liveZ(ai);
         lane.erase(it);
-        if (ai->isActive && ai->currentLaneIndex >= 0 && ai->currentLaneIndex <= 3) {
+        if (ai->isActive() && ai->currentLaneIndex >= 0 && ai->currentLaneIndex <= 3) {
             insertInLane(e);
             indexed(ai, e.z);
         }
@@ -135,7 +135,7 @@ bool TrafficController::getNextCar(AIController* thisCar, float& positionZ, floa
         size_t nearestArrival = 0;
         const auto consider = [&](const LaneEntry& e) {
             AIController* o = e.ai;
-            if (o == thisCar || !o->isActive || o->currentLaneIndex != lane) return true;
+            if (o == thisCar || !o->isActive() || o->currentLaneIndex != lane) return true;
             const float oz = e.z;
             const float d = thisCar->isSameDirection ? oz - z : z - oz;
             if (!(d > 0)) return true;
@@ -199,7 +199,7 @@ bool TrafficController::getAICarInArea(int32_t laneIndex, AIController* aiCar, f
     float nearestSpeed = kNone;
     for (const auto& h : activeAI) {
         const AIController* o = h.get();
-        if (!o || !o->isActive || o == aiCar || o->currentLaneIndex != laneIndex) continue;
+        if (!o || !o->isActive() || o == aiCar || o->currentLaneIndex != laneIndex) continue;
         const float oz = liveZ(o);
         const float oFront = oz + o->halfLength;
         const float oBack = oz - o->halfLength;
@@ -247,7 +247,7 @@ bool TrafficController::checkLaneAvailable(int32_t laneIndex, AIController* aiCa
                                    [](const LaneEntry& e, float at) { return e.z < at; });
         for (; free && it != entries.end() && it->z <= to; ++it) {
             const AIController* o = it->ai;
-            if (o->isActive && o->currentLaneIndex == laneIndex && inWindow(it->z, o->halfLength)) free = false;
+            if (o->isActive() && o->currentLaneIndex == laneIndex && inWindow(it->z, o->halfLength)) free = false;
         }
     } else {
         forEachActive([&](AIController* o) {
@@ -299,7 +299,7 @@ int32_t TrafficController::findBestLaneForSpeed(AIController* firstCarController
                                        [](const LaneEntry& e, float at) { return e.z < at; });
             for (; it != entries.end() && !(found && it->z > stopAt); ++it) {
                 const AIController* o = it->ai;
-                if (o == car || !o->isActive || o->currentLaneIndex != l) continue;
+                if (o == car || !o->isActive() || o->currentLaneIndex != l) continue;
                 const float front = o->positionZ + o->halfLength;
                 if (!(front > carBack)) continue;
                 if (front < rec.frontPosZ || (found && front == rec.frontPosZ && it->arrival < recArrival)) {

@@ -449,7 +449,7 @@ void RacingUIController::eliminateLastRacer() {
     showMessage(last->name + " " + ApplicationData::term("eliminated"), 1.0f);
     RacerCursors::tintRow(*last, GameColors::raceEliminatedColor);
     if (last->id != 0) {
-        if (AIController* ai = last->aiController.get()) ai->isActive = false;
+        if (AIController* ai = last->aiController.get()) ai->setActive(false);
         if (getActiveRacerCount() == 1) invoke("winRacingDelayed", 1.0f, [this] { winRacingDelayed(); });
     } else {
         invoke("lostRacingDelayed", 1.0f, [this] { lostRacingDelayed(); });

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/Audio.h"
 #include "platform/Scene.h"
@@ -80,6 +82,15 @@ TEST(AudioClipWav, LengthComesFromTheHeaderOrNothing) {
         if (got) EXPECT_NEAR(*got, *c.length, 1e-4) << c.label;
     }
 }
+
+// Runs a call in the update pass, before any source made after it.
+class EarlierInTheFrame : public Component {
+public:
+    std::function<void()> call;
+    void update() override {
+        if (call) std::exchange(call, nullptr)();
+    }
+};
 
 class AudioTest : public testsupport::EngineFixture {
 protected:
@@ -226,6 +237,58 @@ TEST_F(AudioTest, DisabledSourcesAreSilent) {
     auto* none = makeSource(AudioClip{}, "Empty");
     none->Play();
     EXPECT_FALSE(none->isPlaying());
+}
+
+TEST_F(AudioTest, ALoopGoesOnByTheClockThroughEveryChange) {
+    auto* caller = GameObject::create("Caller")->AddComponent<EarlierInTheFrame>();
+    auto* s = makeSource(AudioClip("loop", 0.5f));
+    s->setLoop(true);
+    s->Play();
+    const auto at = [s](float expected, const char* label) {
+        EXPECT_NEAR(s->time(), expected, 1e-4f) << label;
+        EXPECT_TRUE(s->isPlaying()) << label;
+    };
+    step(50);
+    at(50 / 60.0f - 0.5f, "around the loop once");
+    EXPECT_TRUE(s->idle()) << "a loop alone needs no frame of its own";
+
+    s->setPitch(2);
+    step(6);
+    at(0.8333f + 0.2f - 1.0f, "twice as fast from the change on");
+
+    s->PlayOneShot(AudioClip("hit", 0.1f));
+    EXPECT_FALSE(s->idle());
+    step(2);
+    at(0.1f, "a one-shot on top does not move the loop");
+    EXPECT_EQ(s->oneShotsPlaying(), 1);
+    step(2);
+    EXPECT_EQ(s->oneShotsPlaying(), 0);
+    EXPECT_TRUE(s->idle());
+    at(0.1667f, "alone again");
+
+    // A one-shot started earlier in a frame: that frame's step counts once.
+    caller->call = [s] { s->PlayOneShot(AudioClip("hit", 0.1f)); };
+    step(1);
+    at(0.2f, "the frame the one-shot started in");
+    step(1);
+    at(0.2333f, "the frame after");
+
+    s->Pause();
+    step(10);
+    EXPECT_NEAR(s->time(), 0.2333f, 1e-4f);
+    s->UnPause();
+    step(3);
+    at(0.3333f, "on from where it was paused");
+
+    s->setTime(0.4f);
+    step(2);
+    at(0.4667f, "on from where it was put");
+    s->setLoop(false);
+    step(2);
+    EXPECT_FALSE(s->isPlaying()) << "no longer a loop, it ends at its end";
+    EXPECT_TRUE(s->idle()) << "silent, it waits for a change";
+    s->Play();
+    EXPECT_FALSE(s->idle());
 }
 
 TEST_F(AudioTest, ANewClipStopsTheOldOne) {

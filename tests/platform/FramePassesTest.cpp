@@ -28,6 +28,7 @@ public:
         if (onUpdate) onUpdate();
     }
     void lateUpdate() override { g_log->push_back(label + ":late"); }
+    void rest(bool idle) { setIdle(idle); }
 };
 
 class UpdateOnly : public Component {
@@ -110,6 +111,35 @@ TEST_F(FramePassesTest, AComponentWokenDuringAPassIsCalledThereOnlyWhenItComesLa
     log.clear();
     step();
     EXPECT_EQ(log, (std::vector<std::string>{"a:update", "c:update", "a:late", "b:late", "c:late"}));
+}
+
+TEST_F(FramePassesTest, AnIdleComponentIsPassedByAndKeepsItsPlaceWhenItWakes) {
+    Step* a = make("a");
+    Step* b = make("b");
+    make("c");
+    b->rest(true);
+    step();
+    // Idle from the first frame: still started, only the two passes skip it.
+    EXPECT_EQ(log, (std::vector<std::string>{"a:start", "b:start", "c:start", "a:update", "c:update", "a:late", "c:late"}));
+
+    // Switched off and on while idle, it stays idle.
+    b->setEnabled(false);
+    b->setEnabled(true);
+    log.clear();
+    step();
+    EXPECT_EQ(log, (std::vector<std::string>{"a:update", "c:update", "a:late", "c:late"}));
+
+    // Woken by an earlier component: called in its own place in the same pass.
+    a->onUpdate = [b] { b->rest(false); };
+    log.clear();
+    step();
+    EXPECT_EQ(log, (std::vector<std::string>{"a:update", "b:update", "c:update", "a:late", "b:late", "c:late"}));
+
+    // Gone idle during the update pass, its late update is skipped too.
+    a->onUpdate = [b] { b->rest(true); };
+    log.clear();
+    step();
+    EXPECT_EQ(log, (std::vector<std::string>{"a:update", "c:update", "a:late", "c:late"}));
 }
 
 TEST_F(FramePassesTest, AComponentSwitchedOffDuringAPassIsSkipped) {

@@ -234,7 +234,7 @@ TEST_P(PoliceLeftBehindTest, PoliceFarBehindLeavesTheRoad) {
     AIController* cop = driving(0, 500 - c.behind, 0, 150, AIType::POLICE, true);
     traffic->activePoliceCount = 1;
     step();
-    EXPECT_EQ(!cop->isActive, c.removed);
+    EXPECT_EQ(!cop->isActive(), c.removed);
     EXPECT_EQ(GameController::eliminatedPolice, c.eliminated);
 }
 
@@ -248,9 +248,9 @@ TEST_F(AIControllerTest, OrdinaryTrafficOutOfRangeGoesBackToItsPool) {
     AIController* ahead = driving(3, 1301, 0, 50);
     AIController* inside = driving(1, 1100, 0, 50);
     step();
-    EXPECT_FALSE(behind->isActive);
-    EXPECT_FALSE(ahead->isActive);
-    EXPECT_TRUE(inside->isActive);
+    EXPECT_FALSE(behind->isActive());
+    EXPECT_FALSE(ahead->isActive());
+    EXPECT_TRUE(inside->isActive());
     EXPECT_TRUE(inList(traffic->usableTrafficAI, behind));
     EXPECT_FALSE(inList(traffic->activeAI, ahead));
 }
@@ -263,7 +263,7 @@ TEST_F(AIControllerTest, PoliceBlocksTheBikeFromAhead) {
     EXPECT_FLOAT_EQ(sameLane->targetSpeed, 72);
 
     AIController* beside = driving(3, 160, 100, 300, AIType::POLICE, true);
-    sameLane->isActive = false;
+    sameLane->setActive(false);
     step(2);
     EXPECT_TRUE(beside->isSwitchingLane());
     EXPECT_EQ(beside->targetLaneIndex, 2);
@@ -384,7 +384,7 @@ TEST_F(AIControllerTest, ATyreLookedAtAfterUnseenFramesHasTurnedByAllOfThem) {
 TEST_F(AIControllerTest, WillingnessIsDrawnAtMostOncePerSecond) {
     AIController* ai = makeVehicle(traffic, 1, 100, 0);
     ai->trafficMobility = 0.5f;
-    ai->isActive = false;  // only the calls below draw
+    ai->setActive(false);  // only the calls below draw
     step(61);
     const auto before = engine::Random::state();
     ai->willChangeLane(1);
@@ -402,7 +402,7 @@ TEST_F(AIControllerTest, BrakeLightsHoldForASecond) {
     rear->AddComponent<engine::MeshRenderer>();
     AIController* ai = makeVehicle(traffic, 1, 100, 0);
     ai->stopLights = {engine::Handle<engine::GameObject>(rear), engine::Handle<engine::GameObject>(side)};
-    ai->isActive = false;  // no driving decisions of its own
+    ai->setActive(false);  // no driving decisions of its own
     ai->setup();
     EXPECT_FALSE(rear->activeSelf());
     EXPECT_FALSE(side->activeSelf());

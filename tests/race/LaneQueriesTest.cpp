@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LaneQueriesTest, SwitchedOffRacersAreNotRoadUsers) {
     TrafficController* t = road({}, {{1, 100}, {1, 120}});
-    vehicles[1]->isActive = false;
+    vehicles[1]->setActive(false);
     float z = 0, s = 0, d = 0;
     bool police = false;
     EXPECT_FALSE(t->getNextCar(vehicles[0], z, s, police));

@@ -2,6 +2,7 @@
 #include <set>
 #include <tuple>
 
+#include "platform/Audio.h"
 #include "platform/Random.h"
 #include "race/TrafficFixture.h"
 
@@ -55,7 +56,11 @@ protected:
             const AIController* ai = child->GetComponent<AIController>();
             ASSERT_NE(ai, nullptr);
             EXPECT_EQ(seen.count(ai), 1u) << child->name;
-            EXPECT_EQ(ai->isActive, inList(t.activeAI, ai)) << child->name;
+            EXPECT_EQ(ai->isActive(), inList(t.activeAI, ai)) << child->name;
+            // A pooled vehicle costs the frame nothing; one on the road is driven every frame.
+            EXPECT_EQ(ai->idle(), !ai->isActive()) << child->name;
+            if (const engine::AudioSource* sound = ai->engineSound(); sound && ai->isActive())
+                EXPECT_TRUE(sound->isPlaying()) << child->name;
         }
         EXPECT_EQ(seen.size(), t.gameObject()->children().size());
     }
@@ -135,7 +140,7 @@ TEST_F(TrafficControllerTest, PoolsSortVehiclesByKindAndSkipRacerEntries) {
     for (const auto& h : t->usablePoliceAI) {
         EXPECT_EQ(h->type, AIType::POLICE);
         EXPECT_EQ(h->trafficController.get(), t);
-        EXPECT_FALSE(h->isActive);
+        EXPECT_FALSE(h->isActive());
     }
 }
 
@@ -436,7 +441,7 @@ TEST_P(PoliceBandTest, DifficultyBandChoosesThePoliceRank) {
     TrafficController* t = startController();
     AIController* cop = makeVehicle(t, 0, 0, 0, AIType::POLICE);
     t->activeAI.clear();
-    cop->isActive = false;
+    cop->setActive(false);
     cop->level = c.level;
     t->usablePoliceAI = {cop};
     t->policeActive = true;
@@ -499,7 +504,7 @@ TEST_F(TrafficControllerTest, PoliceTakenBackDuringAChaseCountAsEliminated) {
     t->resetAllPoliceAIs();
     EXPECT_EQ(GameController::eliminatedPolice, 1);
     EXPECT_EQ(t->activePoliceCount, 0);
-    EXPECT_FALSE(cop->isActive);
+    EXPECT_FALSE(cop->isActive());
 }
 
 struct DirectionCase {
@@ -527,7 +532,7 @@ TEST_P(TrafficDirectionTest, TwoWayRoadsCarryOncomingTrafficOnOneSide) {
         EXPECT_EQ(!ai->isSameDirection, c.oncoming[static_cast<size_t>(lane)]) << "lane " << lane;
         EXPECT_FLOAT_EQ(ai->trafficSpeed, ai->isSameDirection ? 0.5f : 0.2f);
         EXPECT_FLOAT_EQ(x(ai), TrafficController::lanePositions[static_cast<size_t>(lane)]);
-        EXPECT_TRUE(ai->isActive);
+        EXPECT_TRUE(ai->isActive());
         EXPECT_TRUE(ai->canGiveScore);
     }
 }
@@ -557,7 +562,7 @@ TEST_F(TrafficControllerTest, FreeSpaceTestAtTheFullyRampedGap) {
     AIController* other = makeVehicle(t, 1, 500, 50, AIType::NORMAL, 2);
     AIController* candidate = makeVehicle(t, 3, 0, 50, AIType::NORMAL, 2);
     t->activeAI.pop_back();
-    candidate->isActive = false;
+    candidate->setActive(false);
     struct Case {
         float clearance;
         int expectFree;  // 1 always, 0 never, -1 either

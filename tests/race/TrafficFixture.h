@@ -126,7 +126,7 @@ protected:
         ai->transform().setPosition({TrafficController::lanePositions[static_cast<size_t>(lane)], 0, z});
         ai->positionZ = z;
         ai->speed = ai->targetSpeed = ai->topSpeed = speed;
-        ai->isActive = true;
+        ai->setActive(true);
         t->activeAI.emplace_back(ai);
         return ai;
     }

@@ -126,7 +126,7 @@ TEST_F(VehicleContactsTest, CrashedCarSlowsWithHazardLightsThenBlinksOutAndLeave
 
     int hazardOn = 0, hazardOff = 0;
     bool blinked = false;
-    for (int i = 0; i < 240 && vehicle->isActive; ++i) {
+    for (int i = 0; i < 240 && vehicle->isActive(); ++i) {
         step();
         if (vehicle->speed >= 5) {
             EXPECT_EQ(left->activeSelf(), right->activeSelf());
@@ -137,7 +137,7 @@ TEST_F(VehicleContactsTest, CrashedCarSlowsWithHazardLightsThenBlinksOutAndLeave
     EXPECT_GT(hazardOn, 0);
     EXPECT_GT(hazardOff, 0);
     EXPECT_TRUE(blinked);
-    EXPECT_FALSE(vehicle->isActive);
+    EXPECT_FALSE(vehicle->isActive());
     EXPECT_TRUE(inList(traffic->usableTrafficAI, vehicle));
 }
 
@@ -154,7 +154,7 @@ TEST_F(VehicleContactsTest, CrashedCarOffTheRoadBlinksAtOnceEvenWhenFast) {
     EXPECT_FALSE(vehicle->renderers[0]->enabled());
     EXPECT_FLOAT_EQ(z(vehicle), z0);  // blinking, it no longer drives
     step(60);
-    EXPECT_FALSE(vehicle->isActive);
+    EXPECT_FALSE(vehicle->isActive());
 }
 
 TEST_F(VehicleContactsTest, RacersAndPoliceDriveOnWhenMarkedCrashed) {
@@ -164,7 +164,7 @@ TEST_F(VehicleContactsTest, RacersAndPoliceDriveOnWhenMarkedCrashed) {
     put(1.45f, 300);
     vehicle->setIsCrashed(true);
     step(120);
-    EXPECT_TRUE(vehicle->isActive);
+    EXPECT_TRUE(vehicle->isActive());
     EXPECT_FLOAT_EQ(vehicle->totalBlinkDuration, 0);
 }
 

@@ -74,7 +74,7 @@ protected:
         for (size_t i = 1; i < ui->racerCursors.size(); ++i) {
             auto* ai = engine::GameObject::create("parked racer " + std::to_string(i))->AddComponent<AIController>();
             ai->setEnabled(false);
-            ai->isActive = true;
+            ai->setActive(true);
             ai->topSpeed = 180;
             ui->racerCursors[i].aiController.reset(ai);
             bikes.push_back(ai);
@@ -413,7 +413,7 @@ TEST_F(StandingsTest, EliminationRaceOfFourEndsWonAfterTheThirdElimination) {
     step(1, dt);  // 30 s
     EXPECT_TRUE(racer(3).eliminated);
     EXPECT_EQ(racer(3).finalPos, 4);
-    EXPECT_FALSE(bikes[2]->isActive);
+    EXPECT_FALSE(bikes[2]->isActive());
     EXPECT_TRUE(racer(3).listCross->activeSelf());
     EXPECT_FALSE(racer(3).progressPoint->gameObject()->activeSelf());
     EXPECT_EQ(GetChild::Text(racer(3).listRect->gameObject(), "position")->color, GameColors::raceEliminatedColor);

@@ -173,6 +173,9 @@ private:
     bool isActive_ = false;
     // The z the traffic's lane index holds for this vehicle while it is in the index.
     float laneIndexZ_ = 0;
+    // Where the traffic's lane searches for this vehicle ended last time, a place in each lane:
+    // its neighbours change little from one frame to the next, so a search starts there.
+    std::array<uint32_t, 4> laneHints_{};
 
     CarController* bike() const { return carController_.get(); }
     void drivingDetails(float dt);

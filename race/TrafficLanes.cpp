@@ -17,6 +17,26 @@ float liveZ(const engine::Component* c) { return c->transform().position().z; }
 bool inRoadOrder(float az, size_t aArrival, float bz, size_t bArrival) {
     return az < bz || (az == bz && aArrival < bArrival);
 }
+
+// The first entry `before` is false for, as std::partition_point finds it, looked for from
+// `hint` first and a few steps around it; the hint becomes the answer.
+template <typename Entries, typename Before>
+auto searchFrom(const Entries& lane, uint32_t& hint, Before before) {
+    const size_t n = lane.size();
+    size_t i = std::min<size_t>(hint, n);
+    for (int steps = 0;; ++steps) {
+        const bool back = i > 0 && !before(lane[i - 1]);
+        const bool on = i < n && before(lane[i]);
+        if (!back && !on) break;
+        if (steps == 4) {
+            i = static_cast<size_t>(std::partition_point(lane.begin(), lane.end(), before) - lane.begin());
+            break;
+        }
+        i = back ? i - 1 : i + 1;
+    }
+    hint = static_cast<uint32_t>(i);
+    return lane.begin() + static_cast<std::ptrdiff_t>(i);
+}
 }  // namespace
 
 const TrafficController::LaneIndex& TrafficController::laneIndex() const {
@@ -65,9 +85,11 @@ void TrafficController::insertInLane(const LaneEntry& e) const {
 // The vehicle's entry in its old lane, found by the z it last had (`positionZ` holds it while it
 // drives); false when it is not there.
 bool TrafficController::moveInLane(AIController* ai, int32_t fromLane) {
-    auto& lane = lanes_[static_cast<size_t>(std::clamp(fromLane, 0, 3))];
-    auto it = std::lower_bound(lane.begin(), lane.end(), ai->positionZ,
-                               [](const LaneEntry& e, float at) { return e.z < at; });
+    const size_t from = static_cast<size_t>(std::clamp(fromLane, 0, 3));
+    auto& lane = lanes_[from];
+    const float at = ai->positionZ;
+    auto it = lane.begin() + (searchFrom(lane, ai->laneHints_[from], [at](const LaneEntry& e) { return e.z < at; }) -
+                              lane.cbegin());
     while (it != lane.end() && it->z == ai->positionZ && it->ai != ai) ++it;
     if (it == lane.end() || it->ai != ai) return false;
     LaneEntry e = *it;
@@ -130,8 +152,8 @@ bool TrafficController::getNextCar(AIController* thisCar, float& positionZ, floa
         // The neighbours of z in the lane, walked away from it while they are as near as the nearest
         // found; of equally near ones the first on the road wins, as in a walk over the road.
         const auto& entries = laneIndex()[static_cast<size_t>(lane)];
-        const auto ahead = std::upper_bound(entries.begin(), entries.end(), z,
-                                            [](float at, const LaneEntry& e) { return at < e.z; });
+        const auto ahead =
+            searchFrom(entries, thisCar->laneHints_[static_cast<size_t>(lane)], [z](const LaneEntry& e) { return !(z < e.z); });
         size_t nearestArrival = 0;
         const auto consider = [&](const LaneEntry& e) {
             AIController* o = e.ai;
@@ -243,8 +265,8 @@ bool TrafficController::checkLaneAvailable(int32_t laneIndex, AIController* aiCa
         const auto& entries = this->laneIndex()[static_cast<size_t>(laneIndex)];
         const float from = back - 2 - longestHalf_;
         const float to = front + 2 + longestHalf_;
-        auto it = std::lower_bound(entries.begin(), entries.end(), from,
-                                   [](const LaneEntry& e, float at) { return e.z < at; });
+        auto it = searchFrom(entries, aiCar->laneHints_[static_cast<size_t>(laneIndex)],
+                             [from](const LaneEntry& e) { return e.z < from; });
         for (; free && it != entries.end() && it->z <= to; ++it) {
             const AIController* o = it->ai;
             if (o->isActive() && o->currentLaneIndex == laneIndex && inWindow(it->z, o->halfLength)) free = false;
@@ -295,8 +317,8 @@ int32_t TrafficController::findBestLaneForSpeed(AIController* firstCarController
             bool found = false;
             // Past this z no entry can hold a nearer front than the one found; worked out as it changes.
             float stopAt = 0;
-            auto it = std::lower_bound(entries.begin(), entries.end(), carBack - slack,
-                                       [](const LaneEntry& e, float at) { return e.z < at; });
+            const float from = carBack - slack;
+            auto it = searchFrom(entries, car->laneHints_[static_cast<size_t>(l)], [from](const LaneEntry& e) { return e.z < from; });
             for (; it != entries.end() && !(found && it->z > stopAt); ++it) {
                 const AIController* o = it->ai;
                 if (o == car || !o->isActive() || o->currentLaneIndex != l) continue;

@@ -1,5 +1,7 @@
 #include <limits>
 
+#include "platform/Random.h"
+
 #include "race/TrafficFixture.h"
 
 namespace {
@@ -188,4 +190,56 @@ TEST_F(LaneQueriesTest, SwitchedOffRacersAreNotRoadUsers) {
     EXPECT_TRUE(t->getAICarInArea(1, vehicles[0], s, d));
     vehicles[0]->currentLaneIndex = 2;
     EXPECT_TRUE(t->checkLaneAvailable(1, vehicles[0]));
+}
+
+// Every lane query starts where the asker's last one ended; the answers must not depend on it.
+// One layout is asked about with fresh starts, then after another layout, then again.
+TEST_F(LaneQueriesTest, AnswersDoNotDependOnWhereTheLastSearchEnded) {
+    engine::Random::InitState(7);
+    std::vector<User> users;
+    for (int i = 0; i < 48; ++i)
+        users.push_back({i % 4, engine::Random::Range(0.0f, 400.0f), engine::Random::Range(20.0f, 90.0f),
+                         engine::Random::Range(1.5f, 6.0f)});
+    TrafficController* t = road({}, users);
+    std::vector<float> layoutA, layoutB;
+    for (size_t i = 0; i < users.size(); ++i) {
+        layoutA.push_back(users[i].z);
+        layoutB.push_back(engine::Random::Range(0.0f, 400.0f));
+    }
+    const auto place = [&](const std::vector<float>& zs) {
+        for (size_t i = 0; i < vehicles.size(); ++i) {
+            engine::Vector3 p = vehicles[i]->transform().position();
+            vehicles[i]->transform().setPosition({p.x, p.y, zs[i]});
+            vehicles[i]->positionZ = zs[i];
+        }
+    };
+    const auto answers = [&] {
+        std::vector<float> out;
+        for (AIController* ai : vehicles) {
+            float z = 0, s = 0;
+            bool police = false;
+            out.push_back(t->getNextCar(ai, z, s, police) ? z : kNone);
+            out.push_back(static_cast<float>(t->findBestLaneForSpeed(ai)));
+            for (int lane = 0; lane < 4; ++lane) out.push_back(t->checkLaneAvailable(lane, ai) ? 1.0f : 0.0f);
+        }
+        return out;
+    };
+
+    const std::vector<float> fresh = answers();
+    // The nearest vehicle ahead in its lane, found by a walk over the road.
+    for (size_t i = 0; i < vehicles.size(); ++i) {
+        float nearest = kNone, back = kNone;
+        for (size_t j = 0; j < vehicles.size(); ++j)
+            if (users[j].lane == users[i].lane && layoutA[j] > layoutA[i] && layoutA[j] < nearest) {
+                nearest = layoutA[j];
+                back = layoutA[j] - users[j].halfLength;
+            }
+        EXPECT_EQ(fresh[i * 6], back) << "vehicle " << i;
+    }
+    place(layoutB);
+    const std::vector<float> other = answers();
+    EXPECT_NE(other, fresh) << "the second layout should ask other questions";
+    place(layoutA);
+    EXPECT_EQ(answers(), fresh);
+    EXPECT_EQ(answers(), fresh);
 }

@@ -180,7 +180,6 @@ void AudioSource::setTime(float seconds) {
     settle();
     float len = clip_.length();
     time_ = Mathf::Clamp(std::isnan(seconds) ? 0.0f : seconds, 0.0f, len);
-    if (coasting_) coastFrom_ = Time::unscaledTimeDouble();
 }
 
 bool AudioSource::isPlaying() const { return !paused_ && (playing_ || !oneShots_.empty()); }

@@ -36,11 +36,12 @@ public:
 class AIController : public engine::Component, private engine::Placer {
 public:
     static constexpr float speedFactor = 0.4f;
-
-    AIController() { setIdle(true); }
     static constexpr float blinkerDuration = 0.15f;
     static constexpr float singleblinkDuration = 0.1f;
     static constexpr float invulnerableDuration = 1.0f;
+
+    // Not driving until the traffic places it, so the frame passes it by until then.
+    AIController() { setIdle(true); }
 
     // Where a vehicle reports to the race. Each defaults to the bike's and the race
     // controller's own handlers; tests listen in by replacing them.
